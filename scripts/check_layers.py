@@ -203,9 +203,6 @@ KNOWN_KNOTS = [
       'platform/data/boolean_field', 'platform/data/date_time_fields',
       'platform/data/numeric_fields', 'platform/data/string_field',
       'platform/data/data_source']),
-    # The field definitions keep a name index for their look-ups, and the
-    # index folds names by the definitions' own SameName rule.
-    ('the field definitions and their name index', ['platform/data/field_defs', 'platform/data/name_index']),
     # An attachment starts its transactions and a transaction prepares its
     # statements, each keeping the other's handle for the calls it makes.
     ('the attachment, its transaction and its statements',

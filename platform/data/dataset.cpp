@@ -111,6 +111,7 @@ void TDataSet::DestroyDefaultFields() {
     field->calc_offset_ = -1;
     field->reader_ = nullptr;
   }
+  fields_.Forget();
   fields_bound_ = false;
   calc_fields_size_ = 0;
   has_lookup_fields_ = false;

@@ -52,6 +52,7 @@ TField& TDataSet::AddField(std::unique_ptr<TField> field) {
   field->dataset_ = this;
   field->index_ = fields_.Count();
   fields_.items_.push_back(std::move(field));
+  fields_.Appended();
   return *fields_.items_.back();
 }
 
@@ -64,6 +65,7 @@ TField& TDataSet::CreateField(std::string name, TFieldType type, int size, TFiel
 void TDataSet::ClearFields() {
   CheckInactive();
   fields_.items_.clear();
+  fields_.Forget();
 }
 
 void TDataSet::InitFieldDefs() {
@@ -86,11 +88,13 @@ void TDataSet::BindFields() {
       field->dataset_ = this;
       field->index_ = fields_.Count();
       fields_.items_.push_back(std::move(field));
+      fields_.Appended();
     }
     default_fields_ = true;
   }
   calc_fields_size_ = 0;
   has_lookup_fields_ = false;
+  fields_.Forget();  // numbers change below, and a failure leaves them half set
   for (const auto& field : fields_.items_) {
     field->index_ = static_cast<int>(&field - fields_.items_.data());
     if (field->InCalcArea()) {
@@ -123,6 +127,7 @@ void TDataSet::BindFields() {
     }
     field->field_no_ = def->FieldNo();
   }
+  fields_.Forget();
   fields_bound_ = true;
 }
 

@@ -24,6 +24,7 @@ TField::~TField() = default;
 void TField::SetFieldName(std::string name) {
   if (dataset_ != nullptr) dataset_->CheckInactive();
   field_name_ = std::move(name);
+  if (dataset_ != nullptr) dataset_->fields_.Forget();
 }
 
 const std::string& TField::DisplayLabel() const {
@@ -191,10 +192,20 @@ void TField::RangeError(std::string_view value, std::string_view min, std::strin
 }
 
 TField* TFields::FindField(std::string_view name) const {
-  for (const auto& field : items_) {
-    if (SameName(field->FieldName(), name)) return field.get();
-  }
-  return nullptr;
+  const int position = names_.Find(name, Count(), [this](int at) -> std::string_view {
+    return items_[static_cast<size_t>(at)]->FieldName();
+  });
+  return position < 0 ? nullptr : items_[static_cast<size_t>(position)].get();
+}
+
+void TFields::Appended() {
+  names_.Added(items_.back()->FieldName(), Count() - 1);
+  by_number_.clear();
+}
+
+void TFields::Forget() {
+  names_.Forget();
+  by_number_.clear();
 }
 
 TField& TFields::FieldByName(std::string_view name) const {
@@ -205,10 +216,19 @@ TField& TFields::FieldByName(std::string_view name) const {
 
 TField* TFields::FieldByNumber(int field_no) const {
   if (field_no <= 0) return nullptr;
-  for (const auto& field : items_) {
-    if (field->FieldNo() == field_no) return field.get();
+  if (by_number_.empty()) {
+    // Slot 0 stands for "no number", so a list whose fields are unbound
+    // builds a table of one slot and not again.
+    by_number_.assign(1, -1);
+    for (int position = Count() - 1; position >= 0; --position) {
+      const auto number = static_cast<size_t>(items_[static_cast<size_t>(position)]->FieldNo());
+      if (number >= by_number_.size()) by_number_.resize(number + 1, -1);
+      by_number_[number] = position;
+    }
   }
-  return nullptr;
+  if (static_cast<size_t>(field_no) >= by_number_.size()) return nullptr;
+  const int position = by_number_[static_cast<size_t>(field_no)];
+  return position < 0 ? nullptr : items_[static_cast<size_t>(position)].get();
 }
 
 std::unique_ptr<TField> CreateFieldForType(TFieldType type, int size, std::string_view name) {

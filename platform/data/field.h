@@ -49,6 +49,7 @@
 
 #include "platform/data/currency.h"
 #include "platform/data/db_types.h"
+#include "platform/data/name_index.h"
 #include "platform/text/text_format.h"
 #include "platform/data/variant.h"
 
@@ -259,11 +260,13 @@ class TFields {
   int Count() const { return static_cast<int>(items_.size()); }
   //! REQUIRES: 0 <= index < Count().
   TField& operator[](int index) const { return *items_[static_cast<size_t>(index)]; }
-  //! nullptr when no field has that name (compared without regard to case).
+  //! nullptr when no field has that name (compared without regard to case);
+  //! the first of several. Constant time on average, however many fields.
   TField* FindField(std::string_view name) const;
   //! Raises EDatabaseError "Field '%s' not found" when absent.
   TField& FieldByName(std::string_view name) const;
-  //! The bound data field of that definition number, or nullptr.
+  //! The bound data field of that definition number (the first of
+  //! several), or nullptr. Constant time once the fields are bound.
   TField* FieldByNumber(int field_no) const;
 
   auto begin() const { return items_.begin(); }
@@ -271,8 +274,20 @@ class TFields {
 
  private:
   friend class TDataSet;
+  friend class TField;
+
+  // Every change of the list, of a field's name or of its definition
+  // number goes through here: the look-ups below are built again when next
+  // asked.
+  void Forget();
+  // The last item was appended (the look-up by name grows with it).
+  void Appended();
 
   std::vector<std::unique_ptr<TField>> items_;
+  TNameIndex names_;  // the fields' names; told of every change by Forget
+  // Per definition number, the position of its first field, -1 none;
+  // empty until FieldByNumber builds it.
+  mutable std::vector<int> by_number_;
 };
 
 //! A new field of the class the type maps to (see the table above), with the

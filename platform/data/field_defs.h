@@ -15,6 +15,7 @@
 
 #include "platform/data/db_types.h"
 #include "platform/data/name_index.h"
+#include "platform/data/same_name.h"
 
 class TFieldDefs;
 
@@ -90,13 +91,5 @@ class TFieldDefs {
   bool updated_ = false;
   TNameIndex names_;  // the items' names, told of every change
 };
-
-//! The upper-case form of one byte of Windows-1251 text (Latin and Cyrillic
-//! letters; other bytes unchanged).
-unsigned char AnsiUpperChar(unsigned char c);
-//! Equality of two Windows-1251 texts without regard to case; how the
-//! framework compares names (fields, indexes, parameters) and, for Locate
-//! with loCaseInsensitive, text values.
-bool SameName(std::string_view a, std::string_view b);
 
 #endif  // MIROL_PLATFORM_FIELD_DEFS_H

@@ -1,6 +1,6 @@
 #include "platform/data/name_index.h"
 
-#include "platform/data/field_defs.h"
+#include "platform/data/same_name.h"
 
 std::size_t TNameIndex::TFoldedHash::operator()(std::string_view name) const {
   // FNV-1a over the upper-case bytes: names equal under SameName hash alike.

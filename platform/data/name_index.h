@@ -2,7 +2,7 @@
 // definitions, fields), found by a hash of the name folded to upper case,
 // so that a data set of thousands of columns finds each in constant time
 // instead of comparing it with every name before it. Names compare as
-// SameName does (field_defs.h); of several items of one name the first
+// SameName does (same_name.h); of several items of one name the first
 // is found, as a walk of the list finds it.
 //
 // The index is kept beside the list it indexes and is built on the first

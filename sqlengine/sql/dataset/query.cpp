@@ -26,7 +26,9 @@ namespace {
 std::vector<std::string> SplitLines(std::string_view text) {
   std::vector<std::string> lines;
   // Most texts are one line: nothing to read quote by quote.
-  if (text.find_first_of("\r\n") == std::string_view::npos) {
+  // (Two searches for one byte each: a search for either of two bytes
+  // tests every byte of a long text against the set one call at a time.)
+  if (text.find('\n') == std::string_view::npos && text.find('\r') == std::string_view::npos) {
     if (!text.empty()) lines.emplace_back(text);
     return lines;
   }

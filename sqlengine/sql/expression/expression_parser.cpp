@@ -129,14 +129,41 @@ std::unique_ptr<TTesselExprNode> TTesselExpressionParser::Memoised(TMemoProducti
   const std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(start)) << 8) |
                             static_cast<std::uint8_t>(production);
   if (const auto failure = failed_.find(key); failure != failed_.end()) {
-    TToken ignored;
-    lexer_.SetCurrentTokenIndex(failure->second.index, ignored);
-    token_ = failure->second.token;
+    if (failure->second.token.has_value()) {
+      lexer_.MoveToToken(failure->second.index);
+      token_ = *failure->second.token;
+    } else {
+      Restore(failure->second.index);
+    }
     return nullptr;
   }
   TNode node = (this->*body)();
-  if (node == nullptr) failed_.emplace(key, TFailure{Save(), token_});
+  if (node == nullptr) {
+    const std::int32_t stop = Save();
+    failed_.emplace(key, TFailure{stop, HoldsToken(stop) ? std::nullopt : std::optional<TToken>(token_)});
+  }
   return node;
+}
+
+void TTesselExpressionParser::Restore(std::int32_t index) {
+  if (HoldsToken(index)) {
+    lexer_.MoveToToken(index);
+    return;
+  }
+  lexer_.SetCurrentTokenIndex(index, token_);
+}
+
+bool TTesselExpressionParser::HoldsToken(std::int32_t index) const {
+  const std::vector<TToken>& tokens = lexer_.Tokens();
+  if (index < 0 || static_cast<std::size_t>(index) >= tokens.size()) return false;
+  const TToken& token = tokens[static_cast<std::size_t>(index)];
+  // Within one statement a token is known by its place; a short text is
+  // compared all the same, a long one by its length.
+  constexpr std::size_t kComparedText = 64;
+  return token.Kind == token_.Kind && token.Line == token_.Line && token.Column == token_.Column &&
+         token.ReservedId == token_.ReservedId && token.ParamPrefix == token_.ParamPrefix &&
+         token.Value == token_.Value && token.Text.size() == token_.Text.size() &&
+         (token.Text.size() > kComparedText || token.Text == token_.Text);
 }
 
 void TTesselExpressionParser::GiveBack(std::int32_t start, TNode node) {

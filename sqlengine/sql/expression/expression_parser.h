@@ -31,6 +31,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -71,7 +72,11 @@ class TTesselExpressionParser {
 
   // ---- Token positions ----------------------------------------------------------
   std::int32_t Save() const { return lexer_.GetCurrentTokenIndex(); }
-  void Restore(std::int32_t index) { lexer_.SetCurrentTokenIndex(index, token_); }
+  void Restore(std::int32_t index);
+  // Whether token_ is already the copy of the token at `index`: productions
+  // that fail on their first token go back to where they started, and a
+  // long literal there would be copied again for each of them.
+  bool HoldsToken(std::int32_t index) const;
   void Next() { lexer_.GetNextToken(token_); }
   bool Is(TTokenKind kind) const { return token_.Kind == kind; }
   bool IsWord(std::int16_t id) const { return IsReservedWord(token_, id); }
@@ -176,8 +181,8 @@ class TTesselExpressionParser {
   // Per parse: the memo of the productions (see the file comment).
   std::int32_t depth_ = 0;  // levels of nesting now open
   struct TFailure {
-    std::int32_t index;  // the token index where the try stopped
-    TToken token;        // and the token it held there
+    std::int32_t index;                 // the token index where the try stopped
+    std::optional<TToken> token;        // the token it held there, unless the lexer's own at index
   };
   std::unordered_map<std::uint64_t, TFailure> failed_;  // by production and start
   struct TPrimaryRead {

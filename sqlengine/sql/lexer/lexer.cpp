@@ -153,6 +153,12 @@ class TStatementReader {
   void BlockComment();
   void Word(TToken token);
   void Quoted(TToken token);
+  // Appends the text from here to `end` (no closing quote in it) to `out`
+  // and moves there: a long literal costs a search and a copy, not a step
+  // per byte.
+  void TakeRun(std::string& out, std::size_t end);
+  // How often `c` stands in the text from `from` to `to`.
+  std::size_t CountOf(char c, std::size_t from, std::size_t to) const;
   void Colon();
   void Number(TToken token, bool hexadecimal);
   void FinishHex(TToken token, const std::string& digits, std::int32_t line, std::int32_t column);
@@ -295,24 +301,40 @@ void TStatementReader::Quoted(TToken token) {
   const std::int32_t column = column_;
   Advance();
   while (true) {
+    const std::size_t found = text_.find(close, pos_);
+    TakeRun(token.Text, found == std::string_view::npos ? text_.size() : found);
     if (AtEnd()) {
       unterminated_ = true;
       quote_line_ = line;
       quote_column_ = column;
       return;
     }
-    const char c = Peek();
     Advance();
-    if (c != close) {
-      token.Text.push_back(c);
-    } else if (Peek() == close && !AtEnd()) {
-      token.Text.push_back(c);
-      Advance();
-    } else {
-      break;
-    }
+    if (AtEnd() || Peek() != close) break;
+    token.Text.push_back(close);
+    Advance();
   }
   Finish(std::move(token));
+}
+
+std::size_t TStatementReader::CountOf(char c, std::size_t from, std::size_t to) const {
+  std::size_t count = 0;
+  for (std::size_t at = text_.find(c, from); at < to; at = text_.find(c, at + 1)) ++count;
+  return count;
+}
+
+void TStatementReader::TakeRun(std::string& out, std::size_t end) {
+  const std::string_view run = text_.substr(pos_, end - pos_);
+  out.append(run);
+  // Lines and columns as Advance counts them, byte by byte.
+  const std::size_t last_feed = run.rfind('\n');
+  if (last_feed == std::string_view::npos) {
+    column_ += static_cast<std::int32_t>(run.size() - CountOf('\r', pos_, end));
+  } else {
+    line_ += static_cast<std::int32_t>(CountOf('\n', pos_, end));
+    column_ = 1 + static_cast<std::int32_t>(run.size() - last_feed - 1 - CountOf('\r', pos_ + last_feed + 1, end));
+  }
+  pos_ = end;
 }
 
 void TStatementReader::Colon() {

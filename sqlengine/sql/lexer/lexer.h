@@ -74,6 +74,9 @@ class TTesselLexer {
   bool PeekNextToken(TToken& token) const;
   std::int32_t GetCurrentTokenIndex() const { return current_; }
   bool SetCurrentTokenIndex(std::int32_t index, TToken& token);
+  // Moves the current index without copying a token, for a caller that
+  // holds that token's copy already.
+  void MoveToToken(std::int32_t index) { current_ = index; }
   // Frees the parameter values held by the current statement's tokens.
   void FreeTokenValues();
 

@@ -32,6 +32,9 @@ void CollectFields(TTesselExprNode& node, std::vector<TTesselExprNodeField*>& fi
 TTesselAOJoin::TTesselAOJoin(std::unique_ptr<TTesselAO> left, bool natural, TTesselJoinType type,
                              std::unique_ptr<TTesselAO> right)
     : TTesselAO(std::move(left), std::move(right)), type_(type), natural_(natural), merge_pairs_(natural) {
+  // Room for both inputs at once: the left one's links, many in a long
+  // chain of joins, are not moved again to make room for the right's.
+  MutableFieldLinks().reserve(static_cast<std::size_t>(Left()->FieldLinkCount() + Right()->FieldLinkCount()));
   LinkInput(*Left());
   LinkInput(*Right());
 }
@@ -47,7 +50,6 @@ TTesselAOJoin::~TTesselAOJoin() = default;
 
 void TTesselAOJoin::LinkInput(TTesselAO& input) {
   std::vector<TTesselFieldLink>& links = MutableFieldLinks();
-  links.reserve(links.size() + static_cast<std::size_t>(input.FieldLinkCount()));
   for (std::int32_t input_no = 0; input_no < input.FieldLinkCount(); ++input_no) {
     const TTesselFieldLink& source = input.FieldLink(input_no);
     TTesselFieldLink link;

@@ -45,6 +45,19 @@ bool MatchLike(std::basic_string_view<TChar> text, std::basic_string_view<TChar>
   const std::size_t reserved = final_run > 1 ? 1 : 0;
   if (text.size() < reserved) return false;
   const std::size_t text_end = text.size() - reserved;
+  // Without a run at the end, what follows the last "%" is matched only
+  // against the last characters of the text, step by step: tried there
+  // first, a text whose end does not fit fails at once instead of after a
+  // walk over the whole text.
+  if (!prefix_only) {
+    const std::size_t last_any = pattern.substr(0, pattern_end).rfind(kAny);
+    const std::size_t tail = last_any == std::basic_string_view<TChar>::npos ? pattern_end : pattern_end - last_any - 1;
+    if (tail > text_end) return false;
+    for (std::size_t k = 1; k <= tail; ++k) {
+      const TChar wanted = pattern[pattern_end - k];
+      if (wanted != kOne && !SameChar(text[text_end - k], wanted, ignore_case)) return false;
+    }
+  }
   std::size_t t = 0;
   std::size_t p = 0;
   bool starred = false;

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/data/dataset.h"
 #include "platform/data/numeric_fields.h"
+#include "platform/data/same_name.h"
 #include "platform/data/string_field.h"
 #include "tests/platform/support/memory_dataset.h"
 
@@ -81,6 +83,60 @@ TEST(DataSetFieldsTest, PersistentFieldsStayAndBindToTheirDefinitions) {
   EXPECT_EQ(&ds.FieldByName("NOTE"), &note);
   EXPECT_TRUE(note.IsNull());  // no record while closed
   EXPECT_EQ(year.DisplayName(), "Година");
+}
+
+// The answer a walk of the fields gives, the model for the keyed look-ups.
+TField* WalkByName(const TFields& fields, std::string_view name) {
+  for (int at = 0; at < fields.Count(); ++at) {
+    if (SameName(fields[at].FieldName(), name)) return &fields[at];
+  }
+  return nullptr;
+}
+
+TField* WalkByNumber(const TFields& fields, int field_no) {
+  for (int at = 0; at < fields.Count(); ++at) {
+    if (field_no > 0 && fields[at].FieldNo() == field_no) return &fields[at];
+  }
+  return nullptr;
+}
+
+TEST(DataSetFieldsTest, WideFieldListsAreFoundByNameAndNumberAsAWalkFindsThem) {
+  // Lists past the length where the look-ups are keyed, through every change
+  // that moves names or numbers: adding, renaming, binding, closing, clearing.
+  constexpr int kFields = 40;
+  TTestMemoryDataSet ds;
+  for (int at = 0; at < kFields; ++at) ds.FieldDefs().Add("F" + std::to_string(at), TFieldType::ftInteger);
+  const auto agree = [&ds](const char* when) {
+    for (int at = -1; at <= kFields + 1; ++at) {
+      for (const std::string& name : {"F" + std::to_string(at), "f" + std::to_string(at), "G" + std::to_string(at)}) {
+        EXPECT_EQ(ds.Fields().FindField(name), WalkByName(ds.Fields(), name)) << when << ": " << name;
+      }
+      EXPECT_EQ(ds.Fields().FieldByNumber(at), WalkByNumber(ds.Fields(), at)) << when << ": number " << at;
+    }
+  };
+  // Persistent fields for every other definition, in reverse order.
+  for (int at = kFields - 2; at >= 0; at -= 2) {
+    ds.CreateField("F" + std::to_string(at), TFieldType::ftInteger, 0, TFieldKind::fkData);
+    agree("adding");
+  }
+  ds.Fields()[3].SetFieldName("G7");
+  EXPECT_EQ(ds.Fields().FindField("g7"), &ds.Fields()[3]);
+  agree("renamed");
+  ds.Fields()[3].SetFieldName("F" + std::to_string(kFields - 8));
+  ds.Open();
+  EXPECT_EQ(ds.Fields().FieldByNumber(1), &ds.Fields()[ds.Fields().Count() - 1]);
+  EXPECT_EQ(ds.Fields().FieldByNumber(2), nullptr);
+  agree("open");
+  ds.Close();
+  EXPECT_EQ(ds.Fields().FieldByNumber(1), nullptr);
+  agree("closed");
+  ds.ClearFields();
+  EXPECT_EQ(ds.Fields().FindField("F0"), nullptr);
+  ds.Open();
+  ASSERT_EQ(ds.Fields().Count(), kFields);
+  EXPECT_EQ(ds.Fields().FieldByNumber(kFields), &ds.Fields()[kFields - 1]);
+  agree("default fields");
+  ds.Close();
 }
 
 TEST(DataSetFieldsTest, BindingRefusesFieldsThatDoNotFitTheDefinitions) {

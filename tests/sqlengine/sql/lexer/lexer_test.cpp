@@ -74,6 +74,11 @@ const std::vector<TLexCase> kAccepted = {
     {"0xFFFFFFFFFFFFFFFF 0x00000000000000001", {{K::tktInt, "-1", 1, 1}, {K::tktInt, "1", 1, 20}}},
     {"1+2-3", {{K::tktInt, "1", 1, 1}, {K::tktString, "+", 1, 2}, {K::tktInt, "2", 1, 3},
                {K::tktString, "-", 1, 4}, {K::tktInt, "3", 1, 5}}},
+    // A literal is taken a run at a time: a doubled quote, a CR and line
+    // feeds inside it still count as they would byte by byte.
+    {"'a''b\r\nc\nd''' x", {{K::tktQuotedString, "a'b\r\nc\nd'", 1, 1}, {K::tktString, "x", 3, 6}}},
+    {"'\r\r' [x\ry] z", {{K::tktQuotedString, "\r\r", 1, 1}, {K::tktBracketedString, "x\ry", 1, 4},
+                         {K::tktString, "z", 1, 9}}},
     {"abc--note\ndef", {{K::tktString, "abc", 1, 1}, {K::tktString, "def", 2, 1}}},
     {"a /* x\ny */ b", {{K::tktString, "a", 1, 1}, {K::tktString, "b", 2, 6}}},
     {"\r\n  t.[DATE]", {{K::tktString, "t", 2, 3}, {K::tktDot, ".", 2, 4}, {K::tktBracketedString, "DATE", 2, 5}}},

@@ -45,6 +45,13 @@ const TLikeCase kLikeCases[] = {
     {"abc", "abc%", false, true},
     {"ab", "ab%%", false, false},
     {"a_c", "a_c", false, true},
+    // What follows the last "%" is held against the end of the text.
+    {"abC", "%c", true, true},
+    {"abC", "%c", false, false},
+    {"ab", "%abc", false, false},
+    {"xyz", "%_z", false, true},
+    {"xyz", "%y%_y", false, false},
+    {"aaab", "%a%a%b", false, true},
 };
 
 TEST(TextUtilsTest, LikePatternsMatchAnsiText) {
