@@ -10,8 +10,8 @@
 #include "sqlengine/storage/value/field_types.h"
 #include "sqlengine/storage/value/value_convert.h"
 
-TTesselAOUnion::TTesselAOUnion(std::unique_ptr<TTesselAO> left, const TTesselFields* by, bool distinct,
-                               bool corresponding, TTesselSetOperation operation, std::unique_ptr<TTesselAO> right)
+TTesselAOUnion::TTesselAOUnion(std::unique_ptr<TTesselAO> left, const TTesselColumnPairing& pairing, bool distinct,
+                               TTesselSetOperation operation, std::unique_ptr<TTesselAO> right)
     : TTesselAO(std::move(left), std::move(right)), operation_(operation) {
   if (operation == TTesselSetOperation::kExcept) {
     scans_left_ = true;
@@ -29,26 +29,14 @@ TTesselAOUnion::TTesselAOUnion(std::unique_ptr<TTesselAO> left, const TTesselFie
   }
   const std::vector<TColumn> left_columns = ResultColumns(*Left());
   const std::vector<TColumn> right_columns = ResultColumns(*Right());
-  const auto named = [](const std::vector<TColumn>& columns, const std::string& name) -> const TColumn* {
-    for (const TColumn& column : columns) {
-      if (AnsiSameText(column.name, name)) return &column;
-    }
-    return nullptr;
+  const auto names = [](const std::vector<TColumn>& columns) {
+    std::vector<std::string> shown;
+    shown.reserve(columns.size());
+    for (const TColumn& column : columns) shown.push_back(column.name);
+    return shown;
   };
-  if (by != nullptr) {
-    if (by->Count() == 0) throw ETesselException(kCorrespondingEmpty10337, {0});
-    for (std::int32_t item = 0; item < by->Count(); ++item) {
-      const TColumn* left_column = named(left_columns, by->Item(item).FieldName);
-      const TColumn* right_column = named(right_columns, by->Item(item).FieldName);
-      if (left_column != nullptr && right_column != nullptr) AddColumnPair(*left_column, *right_column);
-    }
-  } else {
-    for (std::size_t i = 0; i < left_columns.size(); ++i) {
-      const TColumn* right_column = corresponding ? named(right_columns, left_columns[i].name)
-                                    : i < right_columns.size() ? &right_columns[i]
-                                                               : nullptr;
-      if (right_column != nullptr) AddColumnPair(left_columns[i], *right_column);
-    }
+  for (const TTesselColumnPair& pair : pairing(names(left_columns), names(right_columns))) {
+    AddColumnPair(left_columns.at(pair.left), right_columns.at(pair.right));
   }
   if (left_fields_.empty()) throw ETesselException(kNoColumnPair10339, {0});
   // A left SELECT that names one column twice gives two columns, each

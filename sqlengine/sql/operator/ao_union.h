@@ -23,19 +23,31 @@
 #define MIROL_SQLENGINE_SQL_OPERATOR_AO_UNION_H
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "sqlengine/sql/operator/ao.h"
-#include "sqlengine/sql/operator/fields.h"
 #include "sqlengine/sql/operator/row_set.h"
 
 enum class TTesselSetOperation : std::uint8_t { kUnion = 0, kIntersect = 1, kExcept = 2 };
 
+// A left and a right column number, each in its input's shown columns.
+struct TTesselColumnPair {
+  std::size_t left;
+  std::size_t right;
+};
+
+// Gives the pairs of a set operation from the names its inputs' results
+// show (left, right), in the order of the result's columns.
+using TTesselColumnPairing = std::function<std::vector<TTesselColumnPair>(const std::vector<std::string>& left,
+                                                                          const std::vector<std::string>& right)>;
+
 class TTesselAOUnion : public TTesselAO {
  public:
-  // `by`: the CORRESPONDING BY columns, or null.
-  TTesselAOUnion(std::unique_ptr<TTesselAO> left, const TTesselFields* by, bool distinct, bool corresponding,
+  // `pairing`: which columns go together, given once both inputs have run.
+  TTesselAOUnion(std::unique_ptr<TTesselAO> left, const TTesselColumnPairing& pairing, bool distinct,
                  TTesselSetOperation operation, std::unique_ptr<TTesselAO> right);
 
  protected:

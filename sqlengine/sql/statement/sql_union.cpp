@@ -7,6 +7,7 @@
 #include "sqlengine/sql/operator/ao_union.h"
 #include "sqlengine/sql/operator/fields.h"
 #include "sqlengine/sql/planner/order_keys.h"
+#include "sqlengine/sql/planner/set_columns.h"
 #include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/sql/parser/statement_words.h"
 #include "sqlengine/sql/statement/sub_query_runner.h"
@@ -197,14 +198,14 @@ std::unique_ptr<TTesselAO> TTesselSQLUnion::BuildNode(TTesselQueryExprNode& node
 std::unique_ptr<TTesselAO> TTesselSQLUnion::BuildSetOperation(TTesselQueryExprNode& node,
                                                               std::unique_ptr<TTesselAO> left,
                                                               std::unique_ptr<TTesselAO> right) {
-  TTesselFields by;
-  for (const std::string& column : node.CorrespondingColumns) by.Add(std::string(), column);
   TTesselSetOperation operation = TTesselSetOperation::kUnion;
   if (node.Kind == TTesselQueryExprKind::kExcept) operation = TTesselSetOperation::kExcept;
   if (node.Kind == TTesselQueryExprKind::kIntersect) operation = TTesselSetOperation::kIntersect;
   const bool by_given = node.Corresponding && !node.CorrespondingColumns.empty();
-  auto tree = std::make_unique<TTesselAOUnion>(std::move(left), by_given ? &by : nullptr, !node.All,
-                                               node.Corresponding, operation, std::move(right));
+  auto tree = std::make_unique<TTesselAOUnion>(
+      std::move(left),
+      PairSetColumns(node.Corresponding, by_given ? std::optional(node.CorrespondingColumns) : std::nullopt),
+      !node.All, operation, std::move(right));
   if (node.OrderedBy != nullptr) ApplyQueryOrder(node.OrderedBy->SortKeys(), *tree);
   return tree;
 }
