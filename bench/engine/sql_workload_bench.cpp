@@ -1996,8 +1996,8 @@ void RunMemoryShapes(const TOptions& options, TSqlite& lite, std::vector<std::st
   GeneralCreate(lite, "create table mt (id integer)", {});
   GeneralFill(lite, "mt", "i", [](int row, std::vector<double>& numbers, std::string&) { numbers[0] = row + 1; },
               kMemoryRows);
-  GeneralCreate(lite, "create table one (a integer)", {});
-  GeneralFill(lite, "one", "i", [](int, std::vector<double>& numbers, std::string&) { numbers[0] = 1; }, 1);
+  GeneralCreate(lite, "create table mone (a integer)", {});
+  GeneralFill(lite, "mone", "i", [](int, std::vector<double>& numbers, std::string&) { numbers[0] = 1; }, 1);
   const auto compare = [&](const char* name, const TResultCheck& engine, const TResultCheck& sqlite) {
     if (!(engine == sqlite)) differences.push_back(std::string(name) + ": engine " + engine.Text() + "; SQLite " + sqlite.Text());
   };
@@ -2060,7 +2060,7 @@ void RunMemoryShapes(const TOptions& options, TSqlite& lite, std::vector<std::st
     std::string text;
     for (int member = 0; member < kMemoryRows; ++member) {
       if (member > 0) text += " union all ";
-      text += "select " + std::to_string(member) + " as a from one";
+      text += "select " + std::to_string(member) + " as a from mone";
     }
     const TResultCheck check = EngineRead(text);
     // 0 + 1 + ... + (N - 1), exact in a double.
@@ -2079,9 +2079,9 @@ void RunMemoryShapes(const TOptions& options, TSqlite& lite, std::vector<std::st
     PrintMemory("mem-process", engine_kib, sqlite_kib, "SQLite", "(load 10^6 rows, GROUP BY, ORDER BY; goal 1.5x)");
   }
   EngineChange("drop table mt");
-  EngineChange("drop table one");
+  EngineChange("drop table mone");
   lite.Exec("drop table mt");
-  lite.Exec("drop table one");
+  lite.Exec("drop table mone");
   if (wanted("mem-insert")) {
     EngineChange("drop table mi");
     lite.Exec("drop table mi");
