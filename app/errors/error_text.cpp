@@ -721,3 +721,8 @@ bool RunGuarded(TUiPort& port, const std::function<void()>& action) {
     return false;
   }
 }
+
+bool IsDatabaseRuleRefusal(const std::exception& error) {
+  const auto* database = dynamic_cast<const EFbError*>(&error);
+  return database != nullptr && database->IBErrorCode() == kFbUserException;
+}

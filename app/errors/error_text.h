@@ -106,6 +106,11 @@ std::string DbfFailureReason(const EDbfError& error);
 // Shows ExceptionMessage in an error box, with its details.
 void ShowException(TUiPort& port, const std::exception& error);
 
+// True for a refusal by one of the database's own rules (an exception its
+// triggers raise, such as an account standing twice in a row): the data
+// was refused, the connection and the transaction are sound.
+bool IsDatabaseRuleRefusal(const std::exception& error);
+
 // Runs an action at its boundary: true when it ran through; false when it
 // was refused quietly (EAbort: whoever refused has said why) or failed, a
 // failure shown with ShowException.

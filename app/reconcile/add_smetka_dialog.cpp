@@ -1,7 +1,9 @@
 // The dialog of an added account; see add_smetka_dialog.h.
 #include "app/reconcile/add_smetka_dialog.h"
 
+#include "app/errors/error_text.h"
 #include "app/ports/ui_port.h"
+#include "app/reconcile/difference_dialogs.h"
 #include "app/reconcile/typed_amount.h"
 
 void TAddSmetkaDialog::Clear() {
@@ -34,5 +36,19 @@ bool TAddSmetkaDialog::SetTypedSum(std::string_view typed) {
 bool TAddSmetkaDialog::Accept() {
   if (sm_id && !val_col.empty() && value) return true;
   port_.ShowMessage(TMessageKind::kError, kFillAllFieldsMessage);
+  return false;
+}
+
+bool ShowAddSmetkaUntilStored(TUiPort& port, TDifferenceDialogs& dialogs, TAddSmetkaDialog& dialog,
+                              const std::function<void()>& store) {
+  while (dialogs.ShowAddSmetkaDialog(dialog)) {
+    try {
+      store();
+      return true;
+    } catch (const std::exception& error) {
+      if (!IsDatabaseRuleRefusal(error)) throw;
+      ShowException(port, error);
+    }
+  }
   return false;
 }

@@ -12,11 +12,16 @@
 // type, and the dialog stays with the text to be mended. "Отказ" closes with
 // Cancel.
 //
+// ShowAddSmetkaUntilStored is the flow around it: a line the database
+// refuses once the dialog has closed (an account twice in a row) is told,
+// and the dialog opens again holding what was chosen and typed.
+//
 // Lifetime: the port and the account list must outlive the dialog.
 #ifndef MIROL_APP_ADD_SMETKA_DIALOG_H
 #define MIROL_APP_ADD_SMETKA_DIALOG_H
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +31,7 @@
 #include "platform/data/currency.h"
 
 class TDataSet;
+class TDifferenceDialogs;
 class TUiPort;
 
 inline constexpr const char* kAddSmetkaCaption = "Добавяне на сметка";
@@ -73,5 +79,12 @@ class TAddSmetkaDialog {
   TDataSet& accounts_;
   std::string button_caption_ = kAddButtonCaption;
 };
+
+// Shows the dialog and runs `store` on what it holds until the line is
+// stored (true) or the person cancels (false). A refusal by the database's
+// own rules is shown on `port` and the dialog opens again as it was closed;
+// any other failure goes to the caller.
+bool ShowAddSmetkaUntilStored(TUiPort& port, TDifferenceDialogs& dialogs, TAddSmetkaDialog& dialog,
+                              const std::function<void()>& store);
 
 #endif  // MIROL_APP_ADD_SMETKA_DIALOG_H

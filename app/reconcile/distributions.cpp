@@ -125,14 +125,16 @@ void AddAccount(TDataContext& context, TDifferenceDialogs& dialogs) {
   }
   TAddSmetkaDialog dialog(context.Port(), accounts);
   dialog.SetButtonCaption(kAddButtonCaption);
-  if (!dialogs.ShowAddSmetkaDialog(dialog)) return;
-  TFbStatement& sql = PrepareSharedSql(context, kAddAccountSql);
-  sql.ParamByName("row_id").SetInteger(*row);
-  sql.ParamByName("period_id").SetInteger(keys->period_id);
-  sql.ParamByName("sm_id").SetInteger(*dialog.sm_id);
-  sql.ParamByName("sm_val_kol").SetString(dialog.val_col);
-  sql.ParamByName("r_value").SetCurrency(dialog.Amount());
-  RunAndClose(sql);
+  const bool stored = ShowAddSmetkaUntilStored(context.Port(), dialogs, dialog, [&] {
+    TFbStatement& sql = PrepareSharedSql(context, kAddAccountSql);
+    sql.ParamByName("row_id").SetInteger(*row);
+    sql.ParamByName("period_id").SetInteger(keys->period_id);
+    sql.ParamByName("sm_id").SetInteger(*dialog.sm_id);
+    sql.ParamByName("sm_val_kol").SetString(dialog.val_col);
+    sql.ParamByName("r_value").SetCurrency(dialog.Amount());
+    RunAndClose(sql);
+  });
+  if (!stored) return;
   RereadRows(context, context);
   Reopen(context.DifferenceData().ibdsSmetki_data());
 }

@@ -97,16 +97,18 @@ void EditAdded(TUiPort& port, TDatabaseContext& database, TPartsContext& parts, 
   dialog.val_col = lines.FieldByName("SMETKI_VAL_COL").AsString();
   dialog.value = lines.FieldByName("SMETKA_VALUE").AsCurrency();
   dialog.SetButtonCaption(kSaveButtonCaption);
-  if (!dialogs.ShowAddSmetkaDialog(dialog)) return;
-  // A value typed into the grid was the dialog's starting value; posted
-  // after the dialog's own write it would undo what the dialog saved.
-  lines.Cancel();
-  TFbStatement& sql = PrepareSharedSql(database, kUpdateAddedSql);
-  sql.ParamByName("sm_id").SetInteger(*dialog.sm_id);
-  sql.ParamByName("sm_val_kol").SetString(dialog.val_col);
-  sql.ParamByName("r_value").SetCurrency(dialog.Amount());
-  sql.ParamByName("r_id").SetInteger(lines.FieldByName("RAZLIKA_ID").AsLargeInt());
-  RunAndClose(sql);
+  const bool stored = ShowAddSmetkaUntilStored(port, dialogs, dialog, [&] {
+    // A value typed into the grid was the dialog's starting value; posted
+    // after the dialog's own write it would undo what the dialog saved.
+    lines.Cancel();
+    TFbStatement& sql = PrepareSharedSql(database, kUpdateAddedSql);
+    sql.ParamByName("sm_id").SetInteger(*dialog.sm_id);
+    sql.ParamByName("sm_val_kol").SetString(dialog.val_col);
+    sql.ParamByName("r_value").SetCurrency(dialog.Amount());
+    sql.ParamByName("r_id").SetInteger(lines.FieldByName("RAZLIKA_ID").AsLargeInt());
+    RunAndClose(sql);
+  });
+  if (!stored) return;
   RereadRows(database, parts);
 }
 

@@ -7,11 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/parts/difference_data.h"
@@ -91,15 +95,49 @@ class AccountOnceInRowTest : public ::testing::Test {
     ASSERT_TRUE(Module().RowData().ibdsRows().Locate("ROW_NUMBER", TVariant(std::int64_t{number}), {}));
   }
 
+  // A flow of the add-account dialog ("Добавяне", or changing an added
+  // line) whose first showing is `fill`. A refused line is told and the
+  // dialog opens again holding what was chosen and typed; there the person
+  // does `mend` (by default cancels). Gives the refusal read, empty when the
+  // first line was stored.
+  std::string AddDialogFlow(std::function<bool(TAddSmetkaDialog&)> fill, const std::function<void()>& flow,
+                            std::function<bool(TAddSmetkaDialog&)> mend = {}) {
+    using THeld = std::tuple<std::optional<std::int64_t>, std::string, std::optional<TCurrency>>;
+    const auto held = [](const TAddSmetkaDialog& dialog) { return THeld{dialog.sm_id, dialog.val_col, dialog.value}; };
+    THeld closed_with;
+    bool reopened = false;
+    dialogs_.QueueAddSmetka([&](TAddSmetkaDialog& dialog) {
+      const bool ok = fill(dialog);
+      closed_with = held(dialog);
+      dialogs_.QueueAddSmetka([&](TAddSmetkaDialog& again) {
+        reopened = true;
+        EXPECT_EQ(held(again), closed_with);  // nothing chosen or typed is lost
+        return mend ? mend(again) : false;
+      });
+      return ok;
+    });
+    m_.Port().ClearMessages();
+    const std::string thrown = Refusal(flow);
+    EXPECT_EQ(thrown, "");  // a refusal is told by the flow itself
+    dialogs_.DropAddSmetka();
+    std::string told;
+    for (const TShownMessage& message : m_.Port().Messages()) {
+      if (message.kind == TMessageKind::kError) told += message.text;
+    }
+    EXPECT_EQ(reopened, !told.empty());
+    return told;
+  }
+
   // "Добавяне" on the current row.
   std::string Add(const char* code, const char* column, const char* amount) {
-    dialogs_.QueueAddSmetka([&, code, column, amount](TAddSmetkaDialog& dialog) {
-      dialog.sm_id = chart_[code];
-      dialog.val_col = column;
-      dialog.value = TCurrency::Parse(amount);
-      return dialog.Accept();
-    });
-    return Refusal([&] { AddAccount(Module(), dialogs_); });
+    return AddDialogFlow(
+        [&, code, column, amount](TAddSmetkaDialog& dialog) {
+          dialog.sm_id = chart_[code];
+          dialog.val_col = column;
+          dialog.value = TCurrency::Parse(amount);
+          return dialog.Accept();
+        },
+        [&] { AddAccount(Module(), dialogs_); });
   }
 
   // A line of the settings' account grid of the current row.
@@ -177,11 +215,13 @@ TEST_F(AccountOnceInRowTest, TheRowsOwnAccountsAndItsAddedAccountsAreOneSet) {
   ASSERT_TRUE(Module().DifferenceData().ibdsSmetki_data().Locate("RAZLIKA_ID",
       TVariant(static_cast<std::int64_t>(std::stoll(m_.Scalar("select r_id from razlika where sm_val_kol = 'OBKT'")))),
       {}));
-  dialogs_.QueueAddSmetka([&](TAddSmetkaDialog& dialog) {
-    dialog.val_col = kDebitTurnover;
-    return dialog.Accept();
-  });
-  EXPECT_EQ(Refusal([&] { EditAccountLine(Module(), dialogs_); }), SecondTime("2041", "ОБ Дебит", 1, false));
+  EXPECT_EQ(AddDialogFlow(
+                [&](TAddSmetkaDialog& dialog) {
+                  dialog.val_col = kDebitTurnover;
+                  return dialog.Accept();
+                },
+                [&] { EditAccountLine(Module(), dialogs_); }),
+            SecondTime("2041", "ОБ Дебит", 1, false));
 
   // The settings' grid: the row's own account again, and one added to it.
   EXPECT_EQ(SetAccount("2041", "OBDT"), SecondTime("2041", "ОБ Дебит", 1, false));
@@ -203,6 +243,27 @@ TEST_F(AccountOnceInRowTest, TheRowsOwnAccountsAndItsAddedAccountsAreOneSet) {
                             {"2", "2041", "OBDT", "own"},
                             {"2", "2042", "OBDT", "3"},
                             {"2", "2042", "OBDT", "4"}}));
+}
+
+// Regression: a line refused after the dialog closed lost the account, the
+// side and the typed sum; the dialog now opens again holding them, and the
+// person mends only what was refused.
+TEST_F(AccountOnceInRowTest, ARefusedLineIsMendedInTheDialogThatOpensAgain) {
+  const std::string refusal = AddDialogFlow(
+      [&](TAddSmetkaDialog& dialog) {
+        dialog.sm_id = chart_["2041"];
+        dialog.val_col = kDebitTurnover;
+        EXPECT_TRUE(dialog.SetTypedSum("1 234,56"));
+        return dialog.Accept();
+      },
+      [&] { AddAccount(Module(), dialogs_); },
+      [&](TAddSmetkaDialog& again) {
+        again.val_col = kCreditTurnover;
+        return again.Accept();
+      });
+  EXPECT_EQ(refusal, SecondTime("2041", "ОБ Дебит", 1, false));
+  EXPECT_EQ(Lines(), (TRows{{"1", "2041", "OBDT", "own"}, {"1", "2041", "OBKT", "1234,56"}}));
+  EXPECT_EQ(Module().RowData().ibdsRows().FieldByName("DOBAVENI").AsCurrency(), TCurrency::Parse("1234,56"));
 }
 
 // A profile file, from disk or from the catalogue, and the loader of a plain

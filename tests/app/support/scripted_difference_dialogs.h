@@ -23,6 +23,8 @@ class TScriptedDifferenceDialogs : public TDifferenceDialogs {
   bool ShowReferenceListDialog(TReferenceListDialog& dialog) override;
 
   void QueueAddSmetka(TAddSmetkaScript script) { add_smetka_.push_back(std::move(script)); }
+  // Drops the add-account scripts no dialog has played.
+  void DropAddSmetka() { add_smetka_.clear(); }
   void QueueUserSmValue(TUserSmValueScript script) { user_sm_value_.push_back(std::move(script)); }
   void QueueBlobEdit(TBlobEditScript script) { blob_edit_.push_back(std::move(script)); }
   void QueueReferenceList(TReferenceListScript script) {
