@@ -46,7 +46,7 @@ bool TTesselTokenReader::IsNameToken() const {
   switch (token_.Kind) {
     case TTokenKind::tktString:
       // Operators are plain tokens too; none of them names anything.
-      return !token_.Text.empty() && token_.Text.find_first_of("><=(),/*:|.+-!&^~%") != 0;
+      return !token_.Text.empty() && token_.Text.View().find_first_of("><=(),/*:|.+-!&^~%") != 0;
     case TTokenKind::tktQuotedString:
     case TTokenKind::tktBracketedString:
     case TTokenKind::tktBackQuotedString:
