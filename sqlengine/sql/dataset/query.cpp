@@ -148,6 +148,12 @@ TTesselQuery::~TTesselQuery() {
 void TTesselQuery::SetLines(std::vector<std::string> lines) {
   sql_ = std::move(lines);
   sql_text_.clear();
+  // Sized at once: grown by appending, a long text's string held room for
+  // twice its length while the query lives.
+  std::size_t size = 0;
+  for (const std::string& line : sql_) size += line.size() + 2;
+  sql_text_.shrink_to_fit();
+  sql_text_.reserve(size);
   for (const std::string& line : sql_) {
     sql_text_ += line;
     sql_text_ += "\r\n";

@@ -97,11 +97,11 @@ TToken TTesselExpressionParser::Peek() const {
 }
 
 void TTesselExpressionParser::Expected(const TTesselError& row, std::string_view expected) const {
-  throw ETesselException(row, {expected, token_.Text, token_.Line, token_.Column});
+  throw ETesselException(row, {expected, token_.Text.View(), token_.Line, token_.Column});
 }
 
 void TTesselExpressionParser::Raise(const TTesselError& row) const {
-  throw ETesselException(row, {token_.Text, token_.Line, token_.Column});
+  throw ETesselException(row, {token_.Text.View(), token_.Line, token_.Column});
 }
 
 void TTesselExpressionParser::ArgumentExpected(const TTesselError& row, std::string_view function) const {

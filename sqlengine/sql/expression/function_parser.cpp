@@ -196,7 +196,7 @@ std::unique_ptr<TTesselExprNode> TTesselExpressionParser::StringFunction() {
   Next();
   if (argument == nullptr) {
     throw ETesselException(kStringFunctionNoArgument30092,
-                           {StringFunctionName(function), token_.Text, token_.Line, token_.Column});
+                           {StringFunctionName(function), token_.Text.View(), token_.Line, token_.Column});
   }
   auto node = std::make_unique<TTesselExprNodeStringFunction>(function);
   node->AddChild(std::move(argument));

@@ -83,10 +83,10 @@ TCharClass ClassOf(char c) { return kClassOf[static_cast<unsigned char>(c)]; }
 
 // A copy of the named parameter's value, kept in `values` (30358 for a name
 // the list lacks).
-const TTesselVariant* BoundValue(const TTesselSQLParams& params, const std::string& name,
+const TTesselVariant* BoundValue(const TTesselSQLParams& params, std::string_view name,
                                  std::vector<std::unique_ptr<TTesselVariant>>& values) {
   const TTesselSQLParam* param = params.FindParam(name);
-  if (param == nullptr) throw ETesselException(kParamValueNotFound30358, {name});
+  if (param == nullptr) throw ETesselException(kParamValueNotFound30358, {std::string(name)});
   auto value = std::make_unique<TTesselVariant>();
   value->Assign(*param, true);
   values.push_back(std::move(value));
@@ -130,9 +130,9 @@ int HexDigitValue(char c) {
 // it or to the end of the text.
 class TStatementReader {
  public:
-  TStatementReader(std::string_view text, std::size_t position, const TTesselSQLParams* params,
+  TStatementReader(TTesselTokenTexts& texts, std::size_t position, const TTesselSQLParams* params,
                    std::vector<TToken>& tokens, std::vector<std::unique_ptr<TTesselVariant>>& values)
-      : text_(text), pos_(position), params_(params), tokens_(tokens), values_(values) {}
+      : texts_(texts), text_(texts.Text), pos_(position), params_(params), tokens_(tokens), values_(values) {}
 
   // Reads the statement; returns the position after it.
   std::size_t Read();
@@ -141,6 +141,8 @@ class TStatementReader {
   bool AtEnd() const { return pos_ >= text_.size(); }
   char Peek(std::size_t ahead = 0) const { return pos_ + ahead < text_.size() ? text_[pos_ + ahead] : '\0'; }
   bool HasAhead(std::size_t ahead) const { return pos_ + ahead < text_.size(); }
+  // The written text from `from` to here.
+  TTokenText Since(std::size_t from) const { return TTokenText::Of(text_.substr(from, pos_ - from)); }
   // Moves past one character, counting lines and columns: a line feed starts
   // a new line, a carriage return does not move the column.
   void Advance();
@@ -153,17 +155,17 @@ class TStatementReader {
   void BlockComment();
   void Word(TToken token);
   void Quoted(TToken token);
-  // Appends the text from here to `end` (no closing quote in it) to `out`
-  // and moves there: a long literal costs a search and a copy, not a step
-  // per byte.
-  void TakeRun(std::string& out, std::size_t end);
+  // Moves to `end` (no closing quote before it): a long literal costs a
+  // search, not a step per byte.
+  void SkipRun(std::size_t end);
   // How often `c` stands in the text from `from` to `to`.
   std::size_t CountOf(char c, std::size_t from, std::size_t to) const;
   void Colon();
   void Number(TToken token, bool hexadecimal);
-  void FinishHex(TToken token, const std::string& digits, std::int32_t line, std::int32_t column);
+  void FinishHex(TToken token, std::string_view digits, std::int32_t line, std::int32_t column);
   void CheckEnd() const;
 
+  TTesselTokenTexts& texts_;  // keeps the texts that differ from what was written
   std::string_view text_;
   std::size_t pos_;
   const TTesselSQLParams* params_;
@@ -252,20 +254,19 @@ std::size_t TStatementReader::Read() {
 
 void TStatementReader::SingleCharacter(TTokenKind kind) {
   TToken token = Start(kind);
-  token.Text.assign(1, Peek());
+  const std::size_t start = pos_;
   Advance();
-  Finish(std::move(token));
+  token.Text = Since(start);
+  Finish(token);
 }
 
 void TStatementReader::Operator(std::string_view seconds) {
   TToken token = Start(TTokenKind::tktString);
-  token.Text.assign(1, Peek());
+  const std::size_t start = pos_;
   Advance();
-  if (!AtEnd() && seconds.find(Peek()) != std::string_view::npos) {
-    token.Text.push_back(Peek());
-    Advance();
-  }
-  Finish(std::move(token));
+  if (!AtEnd() && seconds.find(Peek()) != std::string_view::npos) Advance();
+  token.Text = Since(start);
+  Finish(token);
 }
 
 void TStatementReader::LineComment() {
@@ -284,11 +285,10 @@ void TStatementReader::BlockComment() {
 }
 
 void TStatementReader::Word(TToken token) {
-  while (!AtEnd() && ContinuesWord(Peek())) {
-    token.Text.push_back(Peek());
-    Advance();
-  }
-  Finish(std::move(token));
+  const std::size_t start = pos_;
+  while (!AtEnd() && ContinuesWord(Peek())) Advance();
+  token.Text = Since(start);
+  Finish(token);
 }
 
 void TStatementReader::Quoted(TToken token) {
@@ -300,21 +300,37 @@ void TStatementReader::Quoted(TToken token) {
   const std::int32_t line = line_;
   const std::int32_t column = column_;
   Advance();
+  // The text between the quotes is the token's text, unless a doubled
+  // closing character stands in it: then the lexer keeps the text with
+  // each pair made one.
+  const std::size_t content = pos_;
+  std::string decoded;
+  bool doubled = false;
   while (true) {
     const std::size_t found = text_.find(close, pos_);
-    TakeRun(token.Text, found == std::string_view::npos ? text_.size() : found);
+    const std::size_t end = found == std::string_view::npos ? text_.size() : found;
+    if (doubled) decoded.append(text_.substr(pos_, end - pos_));
+    SkipRun(end);
     if (AtEnd()) {
       unterminated_ = true;
       quote_line_ = line;
       quote_column_ = column;
       return;
     }
+    const std::size_t closing = pos_;
     Advance();
-    if (AtEnd() || Peek() != close) break;
-    token.Text.push_back(close);
+    if (AtEnd() || Peek() != close) {
+      token.Text = doubled ? texts_.Keep(std::move(decoded)) : TTokenText::Of(text_.substr(content, closing - content));
+      break;
+    }
+    if (!doubled) {
+      doubled = true;
+      decoded.assign(text_.substr(content, closing - content));
+    }
+    decoded.push_back(close);
     Advance();
   }
-  Finish(std::move(token));
+  Finish(token);
 }
 
 std::size_t TStatementReader::CountOf(char c, std::size_t from, std::size_t to) const {
@@ -323,9 +339,8 @@ std::size_t TStatementReader::CountOf(char c, std::size_t from, std::size_t to) 
   return count;
 }
 
-void TStatementReader::TakeRun(std::string& out, std::size_t end) {
+void TStatementReader::SkipRun(std::size_t end) {
   const std::string_view run = text_.substr(pos_, end - pos_);
-  out.append(run);
   // Lines and columns as Advance counts them, byte by byte.
   const std::size_t last_feed = run.rfind('\n');
   if (last_feed == std::string_view::npos) {
@@ -339,10 +354,11 @@ void TStatementReader::TakeRun(std::string& out, std::size_t end) {
 
 void TStatementReader::Colon() {
   TToken token = Start(TTokenKind::tktString);
+  const std::size_t start = pos_;
   Advance();
   if (AtEnd()) {
-    token.Text = ":";
-    Finish(std::move(token));
+    token.Text = Since(start);
+    Finish(token);
     return;
   }
   const char next = Peek();
@@ -353,51 +369,52 @@ void TStatementReader::Colon() {
     Word(std::move(token));
   } else {
     token.ParamPrefix = false;
-    token.Text = ":";
-    Finish(std::move(token));
+    token.Text = TTokenText::Of(text_.substr(start, 1));
+    Finish(token);
   }
 }
 
 void TStatementReader::Number(TToken token, bool hexadecimal) {
   const std::int32_t line = token.Line;
   const std::int32_t column = token.Column;
+  std::size_t start = pos_;
   while (!AtEnd()) {
     const char c = Peek();
-    const bool exponent_sign = !hexadecimal && (c == '+' || c == '-') && !token.Text.empty() &&
-                               (token.Text.back() == 'e' || token.Text.back() == 'E');
+    const bool exponent_sign = !hexadecimal && (c == '+' || c == '-') && pos_ > start &&
+                               (text_[pos_ - 1] == 'e' || text_[pos_ - 1] == 'E');
     if (!exponent_sign && EndsNumber(c)) break;
     if (c == 'x' && !hexadecimal) {
+      // "0x": the digits read so far are dropped.
       hexadecimal = true;
-      token.Text.clear();
       Advance();
+      start = pos_;
       continue;
     }
     const bool allowed = ClassOf(c) == C::kDigit || IsHexLetter(c) || exponent_sign || (c == '.' && !hexadecimal);
     if (!allowed) {
       throw ETesselException(kInvalidNumericSymbol30062, {std::string(1, c), line_, column_});
     }
-    token.Text.push_back(c);
     Advance();
   }
+  token.Text = Since(start);
   if (hexadecimal) {
-    const std::string hex_digits = token.Text;
-    FinishHex(std::move(token), hex_digits, line, column);
+    FinishHex(token, token.Text, line, column);
     return;
   }
-  if (token.Text.find_first_of(".eE") != std::string::npos) token.Kind = TTokenKind::tktFloat;
-  Finish(std::move(token));
+  if (token.Text.View().find_first_of(".eE") != std::string_view::npos) token.Kind = TTokenKind::tktFloat;
+  Finish(token);
 }
 
-void TStatementReader::FinishHex(TToken token, const std::string& digits, std::int32_t line, std::int32_t column) {
+void TStatementReader::FinishHex(TToken token, std::string_view digits, std::int32_t line, std::int32_t column) {
   const std::size_t first = digits.find_first_not_of('0');
-  const std::size_t significant = first == std::string::npos ? 0 : digits.size() - first;
+  const std::size_t significant = first == std::string_view::npos ? 0 : digits.size() - first;
   if (significant > static_cast<std::size_t>(kMaxHexDigits)) {
-    throw ETesselException(kHexNumberTooLong30063, {digits, line, column});
+    throw ETesselException(kHexNumberTooLong30063, {std::string(digits), line, column});
   }
   std::uint64_t value = 0;
   for (char c : digits) value = (value << 4) | static_cast<std::uint64_t>(HexDigitValue(c));
-  token.Text = std::to_string(static_cast<std::int64_t>(value));
-  Finish(std::move(token));
+  token.Text = texts_.Keep(std::to_string(static_cast<std::int64_t>(value)));
+  Finish(token);
 }
 
 void TStatementReader::Finish(TToken token) {
@@ -413,7 +430,7 @@ void TStatementReader::Finish(TToken token) {
       token.ReservedId = static_cast<std::int16_t>(id);
     }
   }
-  tokens_.push_back(std::move(token));
+  tokens_.push_back(token);
 }
 
 void TStatementReader::CheckEnd() const {
@@ -427,17 +444,24 @@ void TStatementReader::CheckEnd() const {
 }  // namespace
 
 TTesselLexer::TTesselLexer(std::string text, const TTesselSQLParams* params)
-    : text_(std::move(text)), params_(params) {}
+    : texts_(std::make_shared<TTesselTokenTexts>()), params_(params) {
+  texts_->Text = std::move(text);
+}
 
 TTesselLexer::TTesselLexer(const TTesselLexedText& lexed, const TTesselSQLParams* params)
-    : lexed_(&lexed), params_(params) {}
+    : lexed_texts_(lexed.Texts), lexed_(&lexed), params_(params) {}
 
 TTesselLexer::TTesselLexer(TTesselLexedText&& lexed, const TTesselSQLParams* params)
-    : owned_lexed_(std::move(lexed)), owns_lexed_(true), lexed_(&owned_lexed_), params_(params) {}
+    : lexed_texts_(lexed.Texts),
+      owned_lexed_(std::move(lexed)),
+      owns_lexed_(true),
+      lexed_(&owned_lexed_),
+      params_(params) {}
 
 TTesselLexedText TTesselLexer::LexText(std::string text) {
   TTesselLexedText lexed;
   TTesselLexer lexer(std::move(text), nullptr);
+  lexed.Texts = lexer.texts_;
   while (lexer.NextStatement()) {
     lexed.Statements.push_back(std::move(lexer.tokens_));
     // The tokens were gathered by doubling: kept as they are, an IN list
@@ -467,9 +491,10 @@ bool TTesselLexer::NextStatement() {
   // doubling; bounded, so that a script of many statements keeps no
   // spare room per statement worth speaking of.
   constexpr std::size_t kFirstTokens = 16;
-  if (position_ < text_.size()) tokens_.reserve(std::min(kFirstTokens, (text_.size() - position_) / 4 + 4));
-  while (tokens_.empty() && position_ < text_.size()) {
-    TStatementReader reader(text_, position_, params_, tokens_, values_);
+  const std::size_t size = texts_->Text.size();
+  if (position_ < size) tokens_.reserve(std::min(kFirstTokens, (size - position_) / 4 + 4));
+  while (tokens_.empty() && position_ < size) {
+    TStatementReader reader(*texts_, position_, params_, tokens_, values_);
     position_ = reader.Read();
   }
   return !tokens_.empty();

@@ -29,22 +29,39 @@
 //
 // Ownership: the parameter list is borrowed and must outlive the lexer; the
 // parameter values copied into tokens belong to the lexer and live until
-// the next statement is read. Thread safety: one thread at a time.
+// the next statement is read. A token's text points into the text the lexer
+// keeps (see token.h): tokens of a text lexed ahead stay valid while that
+// lexed text or a lexer over it lives. Thread safety: one thread at a time.
 #ifndef MIROL_SQLENGINE_SQL_LEXER_LEXER_H
 #define MIROL_SQLENGINE_SQL_LEXER_LEXER_H
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sqlengine/sql/lexer/sql_params.h"
 #include "sqlengine/sql/lexer/token.h"
 
+// The texts a lexer's tokens point into: the SQL text itself, and the
+// texts of the tokens whose text is not written as such in it (a literal
+// with a doubled quote, a hexadecimal number in decimal, a token a
+// statement parser made). A deque, as its elements never move.
+struct TTesselTokenTexts {
+  std::string Text;
+  std::deque<std::string> Kept;
+
+  // Keeps `text` for the tokens that point at it.
+  TTokenText Keep(std::string text) { return TTokenText::Of(Kept.emplace_back(std::move(text))); }
+};
+
 // The statements of a text that hold a token, each its tokens, parameter
-// tokens without values.
+// tokens without values, with the texts those tokens point into.
 struct TTesselLexedText {
   std::vector<std::vector<TToken>> Statements;
+  std::shared_ptr<const TTesselTokenTexts> Texts;
 };
 
 class TTesselLexer {
@@ -79,6 +96,8 @@ class TTesselLexer {
   void MoveToToken(std::int32_t index) { current_ = index; }
   // Frees the parameter values held by the current statement's tokens.
   void FreeTokenValues();
+  // A text for a token a statement parser makes, kept while the lexer lives.
+  TTokenText KeepText(std::string text) { return TTokenText::Of(kept_.emplace_back(std::move(text))); }
 
   std::int32_t StatementIndex() const { return statement_index_; }
   // The current statement's tokens, which statement parsers may rewrite.
@@ -90,10 +109,14 @@ class TTesselLexer {
   // for a name the list lacks).
   void BindParams();
 
-  const std::string text_;
+  // The text read and the texts its tokens point into; shared with the
+  // lexed text a lexer over a text lexed ahead reads.
+  std::shared_ptr<TTesselTokenTexts> texts_;
+  std::shared_ptr<const TTesselTokenTexts> lexed_texts_;
+  std::deque<std::string> kept_;  // texts of tokens the statement parsers made
   TTesselLexedText owned_lexed_;  // taken by the moving constructor; statements read are left empty
   const bool owns_lexed_ = false;
-  const TTesselLexedText* const lexed_ = nullptr;  // borrowed or owned_lexed_; null: read text_
+  const TTesselLexedText* const lexed_ = nullptr;  // borrowed or owned_lexed_; null: read texts_
   const TTesselSQLParams* const params_;  // borrowed; may be null
 
   std::size_t position_ = 0;             // where the next statement starts (of lexed_: its index)

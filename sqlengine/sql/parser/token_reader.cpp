@@ -9,8 +9,9 @@ TTesselTokenReader::TTesselTokenReader(TTesselLexer& lexer) : lexer_(lexer) { le
 bool TTesselTokenReader::ReadCurrentToken() {
   // Past the end only Kind changes: the copy keeps the last token's text
   // and position for the messages.
-  if (lexer_.GetCurrentToken(next_token_)) {
-    token_ = next_token_;
+  TToken current;
+  if (lexer_.GetCurrentToken(current)) {
+    token_ = current;
     return true;
   }
   token_.Kind = TTokenKind::tktNone;
@@ -18,7 +19,7 @@ bool TTesselTokenReader::ReadCurrentToken() {
 }
 
 bool TTesselTokenReader::ReadNextToken() {
-  lexer_.GetNextToken(next_token_);
+  lexer_.MoveToToken(lexer_.GetCurrentTokenIndex() + 1);
   return ReadCurrentToken();
 }
 
@@ -46,7 +47,7 @@ bool TTesselTokenReader::IsNameToken() const {
   switch (token_.Kind) {
     case TTokenKind::tktString:
       // Operators are plain tokens too; none of them names anything.
-      return !token_.Text.empty() && token_.Text.find_first_of("><=(),/*:|.+-!&^~%") != 0;
+      return !token_.Text.empty() && token_.Text.View().find_first_of("><=(),/*:|.+-!&^~%") != 0;
     case TTokenKind::tktQuotedString:
     case TTokenKind::tktBracketedString:
     case TTokenKind::tktBackQuotedString:

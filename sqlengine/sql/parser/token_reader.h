@@ -68,7 +68,6 @@ class TTesselTokenReader {
  private:
   TTesselLexer& lexer_;  // positioned in the statement
   TToken token_;         // copy of the lexer's current token
-  TToken next_token_;    // scratch of the reads, kept to reuse its text
 };
 
 #endif  // MIROL_SQLENGINE_SQL_PARSER_TOKEN_READER_H

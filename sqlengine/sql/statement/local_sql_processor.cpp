@@ -27,7 +27,7 @@ bool StartsQuery(const TToken& token) {
 }
 
 [[noreturn]] void RaiseAt(const TTesselError& row, const TToken& token) {
-  throw ETesselException(row, {token.Text, token.Line, token.Column});
+  throw ETesselException(row, {token.Text.View(), token.Line, token.Column});
 }
 
 [[noreturn]] void RaiseEndAfter(const TTesselError& row, const TToken& last) {

@@ -29,12 +29,12 @@ void TTesselSQLDelete::Parse() {
   select = tokens[start + 1];
   select.Kind = TTokenKind::tktReservedWord;
   select.ReservedId = w::kSelect;
-  select.Text = "select";
+  select.Text = TTokenText::Of("select");
   select.Value = nullptr;
   TToken& star = tokens[start + 1];
   star.Kind = TTokenKind::tktString;
   star.ReservedId = kNoReservedWord;
-  star.Text = "*";
+  star.Text = TTokenText::Of("*");
   star.Value = nullptr;
   TToken current;
   Lexer().SetCurrentTokenIndex(static_cast<std::int32_t>(start), current);

@@ -271,7 +271,7 @@ std::unique_ptr<TTesselAO> TTesselSQLSelect::BuildSubQuery(const TTesselTableRef
   std::unique_ptr<TTesselSQLUnion> query = TTesselSQLCommand::Create<TTesselSQLUnion>(*lexer, Context());
   TToken left;
   if (lexer->GetCurrentToken(left)) {
-    throw ETesselException(kTokenAfterStatement30941, {left.Text, left.Line, left.Column});
+    throw ETesselException(kTokenAfterStatement30941, {left.Text.View(), left.Line, left.Column});
   }
   std::unique_ptr<TTesselAO> tree = query->BuildOperatorTree();
   sub_queries_.push_back({std::move(lexer), std::move(query)});

@@ -21,11 +21,11 @@ using K = TTokenKind;
 
 namespace {
 
-TToken MakeToken(TTokenKind kind, std::int16_t reserved_id, std::string text, const TToken& position) {
+TToken MakeToken(TTokenKind kind, std::int16_t reserved_id, TTokenText text, const TToken& position) {
   TToken token;
   token.Kind = kind;
   token.ReservedId = reserved_id;
-  token.Text = std::move(text);
+  token.Text = text;
   token.Line = position.Line;
   token.Column = position.Column;
   return token;
@@ -94,11 +94,11 @@ void TTesselSQLUpdate::RewriteAsSelect() {
   std::vector<TToken>& tokens = Lexer().Tokens();
   const TToken first = tokens.front();
   std::vector<TToken> rewritten;
-  rewritten.push_back(MakeToken(K::tktReservedWord, w::kSelect, "select", first));
-  rewritten.push_back(MakeToken(K::tktString, kNoReservedWord, "*", first));
-  rewritten.push_back(MakeToken(K::tktReservedWord, w::kFrom, "from", first));
-  if (InMemory()) rewritten.push_back(MakeToken(K::tktReservedWord, w::kMemory, "MEMORY", first));
-  rewritten.push_back(MakeToken(K::tktString, kNoReservedWord, table_name_, first));
+  rewritten.push_back(MakeToken(K::tktReservedWord, w::kSelect, TTokenText::Of("select"), first));
+  rewritten.push_back(MakeToken(K::tktString, kNoReservedWord, TTokenText::Of("*"), first));
+  rewritten.push_back(MakeToken(K::tktReservedWord, w::kFrom, TTokenText::Of("from"), first));
+  if (InMemory()) rewritten.push_back(MakeToken(K::tktReservedWord, w::kMemory, TTokenText::Of("MEMORY"), first));
+  rewritten.push_back(MakeToken(K::tktString, kNoReservedWord, Lexer().KeepText(table_name_), first));
   if (!AtEnd()) {
     const auto where = static_cast<std::ptrdiff_t>(Lexer().GetCurrentTokenIndex());
     rewritten.insert(rewritten.end(), tokens.begin() + where, tokens.end());

@@ -39,7 +39,7 @@ void TTesselStatementSubQueryRunner::Run(const std::string& text,
   std::unique_ptr<TTesselSQLUnion> query = TTesselSQLCommand::Create<TTesselSQLUnion>(lexer, context_);
   TToken left;
   if (lexer.GetCurrentToken(left)) {
-    throw ETesselException(kTokenAfterStatement30941, {left.Text, left.Line, left.Column});
+    throw ETesselException(kTokenAfterStatement30941, {left.Text.View(), left.Line, left.Column});
   }
   bool read_only = true;
   query->Execute(true, false, read_only);

@@ -97,6 +97,55 @@ TEST(LexerTest, CutsTextsIntoTokensWithPositions) {
   }
 }
 
+// A token's text is a view of the written text where it can be, and a
+// text the lexer keeps where it differs from what was written (a doubled
+// quote made one, a hexadecimal number in decimal): the cases at the edges
+// of that choice, with Cyrillic text in the engine's single-byte encoding.
+const std::vector<TLexCase> kTextViews = {
+    {"'' [] `` \"\"", {{K::tktQuotedString, "", 1, 1}, {K::tktBracketedString, "", 1, 4},
+                      {K::tktBackQuotedString, "", 1, 7}, {K::tktQuotedString, "", 1, 10}}},
+    {"'''' 'a''' '''b' \"x\"\"\"",
+     {{K::tktQuotedString, "'", 1, 1}, {K::tktQuotedString, "a'", 1, 6}, {K::tktQuotedString, "'b", 1, 12},
+      {K::tktQuotedString, "x\"", 1, 18}}},
+    {"'a''b''c' [[x]]]", {{K::tktQuotedString, "a'b'c", 1, 1}, {K::tktBracketedString, "[x]", 1, 11}}},
+    {"\xF1\xF3\xEC\xE0 = '\xC8\xE2''\xE0\xED' and [\xE4\xE0\xF2\xE0]",
+     {{K::tktString, "\xF1\xF3\xEC\xE0", 1, 1}, {K::tktString, "=", 1, 6},
+      {K::tktQuotedString, "\xC8\xE2'\xE0\xED", 1, 8}, {K::tktReservedWord, "and", 1, 17},
+      {K::tktBracketedString, "\xE4\xE0\xF2\xE0", 1, 21}}},
+    {":'a''b' :x1 a:=b c:",
+     {{K::tktParameter, "a'b", 1, 1}, {K::tktParameter, "x1", 1, 9}, {K::tktString, "a", 1, 13},
+      {K::tktString, ":", 1, 14}, {K::tktString, "=", 1, 15}, {K::tktString, "b", 1, 16}, {K::tktString, "c", 1, 18},
+      {K::tktString, ":", 1, 19}}},
+    {"$0 0x0 0x $ff 0x00Ab",
+     {{K::tktInt, "0", 1, 1}, {K::tktInt, "0", 1, 4}, {K::tktInt, "0", 1, 8}, {K::tktInt, "255", 1, 11},
+      {K::tktInt, "171", 1, 15}}},
+    {"2E+3+4 1e5-x 7.",
+     {{K::tktFloat, "2E+3", 1, 1}, {K::tktString, "+", 1, 5}, {K::tktInt, "4", 1, 6}, {K::tktFloat, "1e5", 1, 8},
+      {K::tktString, "-", 1, 11}, {K::tktString, "x", 1, 12}, {K::tktFloat, "7.", 1, 14}}},
+    {"a\n'x''\ny' b", {{K::tktString, "a", 1, 1}, {K::tktQuotedString, "x'\ny", 2, 1}, {K::tktString, "b", 3, 4}}},
+};
+
+TEST(LexerTest, TokenTextsAreTheWrittenTextOrTheDecodedOne) {
+  for (const TLexCase& c : kTextViews) {
+    EXPECT_EQ(FirstStatement(c.text), c.tokens) << c.text;
+    // Lexed ahead, the tokens outlive the lexer that cut them and the text
+    // they were cut from.
+    TTesselLexedText lexed;
+    {
+      std::string text = c.text;
+      lexed = TTesselLexer::LexText(text);
+      text.assign(text.size(), '#');
+    }
+    std::vector<TExpected> got;
+    if (!lexed.Statements.empty()) {
+      for (const TToken& token : lexed.Statements.front()) {
+        got.push_back({token.Kind, token.Text, token.Line, token.Column});
+      }
+    }
+    EXPECT_EQ(got, c.tokens) << c.text;
+  }
+}
+
 TEST(LexerTest, ReservedWordsCarryTheirIds) {
   TTesselLexer lexer("absolute XOR where nosuch", nullptr);
   ASSERT_TRUE(lexer.NextStatement());
@@ -226,6 +275,7 @@ TEST(LexerTest, ATextLexedAheadReadsAsTheTextItself) {
       "",
       " ; ; ",
       "update t set a = :q -- :p in a comment\n where b = ':p'",
+      "x='a''b' :q",  // shorter than a string's own room
   };
   for (const std::string& text : texts) {
     TTesselLexer from_text(text, &params);
