@@ -55,7 +55,12 @@ class TTesselExprNodeBoolean : public TTesselExprNode {
   bool SearchesValues(const TTesselVariant& tested) const;
   // Looks the non-null tested value up in the set; false in `searched`
   // when the set cannot answer for it.
-  bool FindInSet(const TTesselVariant& tested, bool& searched) const;
+  bool FindInSet(const TTesselVariant& tested, bool& searched);
+  // Places the texts of a set of texts in a hash table by their keys.
+  void BuildTextHash();
+  // Whether the tested text (of the set's width, searched by the set) is
+  // in the hash table; false in `hashed` when its key cannot be taken.
+  bool FindTextByKey(const TTesselVariant& tested, bool& hashed);
 
   // An IN list of constants (a long list written out, or bound from
   // parameters), and an OR of "=" comparisons of one column with
@@ -82,6 +87,18 @@ class TTesselExprNodeBoolean : public TTesselExprNode {
   std::vector<TTesselVariant> range_lows_;
   std::vector<TTesselVariant> range_highs_;
   std::vector<std::uint32_t> range_reach_;
+  // A set of texts without ranges is also hashed by each text's key: the
+  // bytes (or UTF-16 units) the comparison finds equal exactly when they
+  // are equal (folded to upper case when case is ignored), so that a row
+  // costs one key and one probe, not a search with collation compares.
+  bool text_hashed_ = false;
+  int text_code_page_ = 0;                   // the ANSI page the keys were folded by
+  std::uint64_t text_seed_ = 0;
+  std::vector<std::uint32_t> text_slots_;    // per slot: 1 + the key's number, 0 when empty
+  std::vector<std::uint64_t> text_hashes_;   // per key
+  std::vector<std::uint32_t> text_key_ends_; // per key: its end in text_key_bytes_
+  std::string text_key_bytes_;               // the keys one after the other
+  std::string row_key_;                      // the tested value's key, kept for its buffer
 };
 
 #endif  // MIROL_SQLENGINE_SQL_EXPRESSION_EXPR_NODE_BOOLEAN_H
