@@ -188,7 +188,7 @@ void TTesselExprNodeBoolean::PrepareInSet() {
     if (!item.IsNull()) items.push_back(&item);
   }
   set_case_insensitive_ = true;
-  BuildValueSet(items);
+  BuildValueSet(items, true);
 }
 
 void TTesselExprNodeBoolean::PrepareOrSet() {
@@ -254,7 +254,7 @@ void TTesselExprNodeBoolean::PrepareOrSet() {
       if (IsTextDataType(item->DataType())) return;
     }
   }
-  BuildValueSet(items);
+  BuildValueSet(items, !betweens);
   if (set_kind_ == TValueSet::kNone) return;
   if (betweens) BuildRanges(lows, highs);
   or_column_ = const_cast<TTesselExprNodeField*>(column);
@@ -301,7 +301,7 @@ bool TTesselExprNodeBoolean::InSomeRange(const TTesselVariant& tested) const {
   return tested.Compare(range_highs_[reach], true, case_insensitive, false) != R::crGreater;
 }
 
-void TTesselExprNodeBoolean::BuildValueSet(const std::vector<const TTesselVariant*>& items) {
+void TTesselExprNodeBoolean::BuildValueSet(const std::vector<const TTesselVariant*>& items, bool hash_texts) {
   set_kind_ = TValueSet::kNone;
   using D = TTesselDataType;
   const auto is_ansi = [](D type) { return type == D::bdtChar || type == D::bdtVarchar; };
@@ -347,6 +347,13 @@ void TTesselExprNodeBoolean::BuildValueSet(const std::vector<const TTesselVarian
   }
   if (kind == TValueSet::kNone) return;
   if (kind != TValueSet::kNumbers) set_type_ = first;
+  set_kind_ = kind;
+  if (hash_texts && (kind == TValueSet::kAnsiTexts || kind == TValueSet::kWideTexts)) {
+    // The hash answers for every text it can take a key of; the item loop
+    // for the rest, so the texts need no sorted copy.
+    BuildTextHash(items);
+    return;
+  }
   std::vector<TTesselVariant> values(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) values[i].Assign(*items[i], true);
   const bool case_insensitive = set_case_insensitive_;
@@ -362,27 +369,20 @@ void TTesselExprNodeBoolean::BuildValueSet(const std::vector<const TTesselVarian
     set_doubles_.reserve(set_values_.size());
     for (const TTesselVariant& value : set_values_) set_doubles_.push_back(value.GetAsDouble());
   }
-  BuildTextHash();
 }
 
-void TTesselExprNodeBoolean::BuildTextHash() {
-  text_hashed_ = false;
-  text_slots_.clear();
-  text_hashes_.clear();
-  text_key_ends_.clear();
-  text_key_bytes_.clear();
-  if (set_kind_ != TValueSet::kAnsiTexts && set_kind_ != TValueSet::kWideTexts) return;
+void TTesselExprNodeBoolean::BuildTextHash(const std::vector<const TTesselVariant*>& items) {
   const bool wide = set_kind_ == TValueSet::kWideTexts;
   text_code_page_ = FormatSettings().ansi_code_page;
   text_seed_ = NewHashSeed();
   std::size_t slots = 16;
-  while (slots < set_values_.size() * 2) slots *= 2;
+  while (slots < items.size() * 2) slots *= 2;
   text_slots_.assign(slots, 0);
-  text_hashes_.reserve(set_values_.size());
-  text_key_ends_.reserve(set_values_.size());
-  for (const TTesselVariant& value : set_values_) {
+  text_hashes_.reserve(items.size());
+  text_key_ends_.reserve(items.size());
+  for (const TTesselVariant* item : items) {
     const std::size_t start = text_key_bytes_.size();
-    AppendTextKey(value, wide, set_case_insensitive_, text_code_page_, text_key_bytes_);
+    AppendTextKey(*item, wide, set_case_insensitive_, text_code_page_, text_key_bytes_);
     const std::string_view key(text_key_bytes_.data() + start, text_key_bytes_.size() - start);
     const std::uint64_t hash =
         HashBytes({reinterpret_cast<const std::uint8_t*>(key.data()), key.size()}, text_seed_);
@@ -483,7 +483,8 @@ bool TTesselExprNodeBoolean::FindInSet(const TTesselVariant& tested, bool& searc
   if (text_hashed_) {
     bool hashed = false;
     const bool found = FindTextByKey(tested, hashed);
-    if (hashed) return found;
+    searched = hashed;
+    return found;
   }
   const bool case_insensitive = set_case_insensitive_;
   const auto at = std::lower_bound(set_values_.begin(), set_values_.end(), tested,

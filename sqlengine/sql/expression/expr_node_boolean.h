@@ -47,8 +47,8 @@ class TTesselExprNodeBoolean : public TTesselExprNode {
   // Whether a non-null tested value lies in one of the ranges.
   bool InSomeRange(const TTesselVariant& tested) const;
   // Sorts the items into the set of their kind; kNone when they are of no
-  // kind the set keeps.
-  void BuildValueSet(const std::vector<const TTesselVariant*>& items);
+  // kind the set keeps. Texts are hashed instead when `hash_texts` is set.
+  void BuildValueSet(const std::vector<const TTesselVariant*>& items, bool hash_texts);
   // Whether the tested value is found in the sorted values as the item
   // loop would find it: of the set's kind, and compared with each item by
   // one order (the tested value converted the same way for every item).
@@ -57,7 +57,7 @@ class TTesselExprNodeBoolean : public TTesselExprNode {
   // when the set cannot answer for it.
   bool FindInSet(const TTesselVariant& tested, bool& searched);
   // Places the texts of a set of texts in a hash table by their keys.
-  void BuildTextHash();
+  void BuildTextHash(const std::vector<const TTesselVariant*>& items);
   // Whether the tested text (of the set's width, searched by the set) is
   // in the hash table; false in `hashed` when its key cannot be taken.
   bool FindTextByKey(const TTesselVariant& tested, bool& hashed);
