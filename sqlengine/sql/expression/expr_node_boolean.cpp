@@ -179,13 +179,21 @@ TTesselVariant& TTesselExprNodeBoolean::EvaluateOr() {
 
 void TTesselExprNodeBoolean::PrepareInSet() {
   set_kind_ = TValueSet::kNone;
-  if (ChildCount() - 1 < kInSetItems) return;
   std::vector<const TTesselVariant*> items;
-  items.reserve(static_cast<std::size_t>(ChildCount() - 1));
-  for (std::int32_t i = 1; i < ChildCount(); ++i) {
-    if (!IsFixedItem(Child(i))) return;
-    const TTesselVariant& item = Child(i).Evaluate();
-    if (!item.IsNull()) items.push_back(&item);
+  if (HasListValues()) {
+    if (list_values_.size() < static_cast<std::size_t>(kInSetItems)) return;
+    items.reserve(list_values_.size());
+    for (const TTesselVariant& item : list_values_) {
+      if (!item.IsNull()) items.push_back(&item);
+    }
+  } else {
+    if (ChildCount() - 1 < kInSetItems) return;
+    items.reserve(static_cast<std::size_t>(ChildCount() - 1));
+    for (std::int32_t i = 1; i < ChildCount(); ++i) {
+      if (!IsFixedItem(Child(i))) return;
+      const TTesselVariant& item = Child(i).Evaluate();
+      if (!item.IsNull()) items.push_back(&item);
+    }
   }
   set_case_insensitive_ = true;
   BuildValueSet(items, true);
@@ -504,6 +512,9 @@ TTesselVariant& TTesselExprNodeBoolean::EvaluateIn() {
   bool searched = false;
   const bool found = FindInSet(tested, searched);
   if (searched) return SetResult(found);
+  for (const TTesselVariant& item : list_values_) {
+    if (tested.Compare(item, true, true, false) == R::crSame) return SetResult(true);
+  }
   for (std::int32_t i = 1; i < ChildCount(); ++i) {
     if (tested.Compare(Child(i).Evaluate(), true, true, false) == R::crSame) return SetResult(true);
   }
@@ -560,6 +571,10 @@ std::string TTesselExprNodeBoolean::ToString() const {
     case kAnd: case kOr: return InfixString(OperatorName(Operator()));
     case kIn: case kNotIn: {
       std::string out = JoinText({"(", Child(0).ToString(), Operator() == kIn ? " IN (" : " NOT IN ("});
+      for (std::size_t i = 0; i < list_values_.size(); ++i) {
+        if (i > 0) out += ", ";
+        out += TTesselExprNodeConst::Text(list_values_[i]);
+      }
       for (std::int32_t i = 1; i < ChildCount(); ++i) {
         if (i > 1) out += ", ";
         out += Child(i).ToString();

@@ -26,6 +26,13 @@ class TTesselExprNodeBoolean : public TTesselExprNode {
   TTesselFieldType GetFieldType() override { return TTesselFieldType::aftBoolean; }
   std::string ToString() const override;
 
+  // An IN list whose items are all constants keeps them as their values,
+  // in order, and has the tested value as its only child: a long list
+  // costs a value per item, not a node.
+  void SetListValues(std::vector<TTesselVariant> values) { list_values_ = std::move(values); }
+  bool HasListValues() const { return !list_values_.empty(); }
+  const std::vector<TTesselVariant>& ListValues() const { return list_values_; }
+
  private:
   TTesselVariant& SetResult(bool result);
   TTesselVariant& EvaluateAnd();
@@ -72,6 +79,7 @@ class TTesselExprNodeBoolean : public TTesselExprNode {
   // "=" by its own case rule; in the wider type), when the tested value
   // compares with every item by the same conversion.
   enum class TValueSet : std::uint8_t { kUnknown, kNone, kIntegers, kNumbers, kAnsiTexts, kWideTexts, kSameType };
+  std::vector<TTesselVariant> list_values_;  // an IN list of constants
   TValueSet set_kind_ = TValueSet::kUnknown;
   bool set_case_insensitive_ = true;         // the comparison the set is sorted and searched by
   std::vector<std::int64_t> set_integers_;  // kIntegers: sorted, nulls left out (they never match)

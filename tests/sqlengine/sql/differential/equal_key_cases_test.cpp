@@ -148,6 +148,11 @@ TEST_F(EqualKeyCasesTest, LongListsOfKeysAnswerAsSqliteThroughEveryIndex) {
     const std::string from = std::string(" from ") + table.name + " where ";
     ExpectSameRows({
         {"select id, f" + from + "id in (" + ids + ")"},
+        // An item that is no constant, last or first, turns the list into
+        // one of expressions, tested item by item.
+        {"select id, f" + from + "id in (" + ids + ", 117 + 0, 3 * 50)"},
+        {"select id, s" + from + "s in ('K' || '301', " + texts + ")"},
+        {"select id" + from + "id not in (" + ids.substr(0, ids.size() - 6) + ", 2 * 100)"},
         {"select id, f" + from + "f in (" + floats + ")"},
         {"select id, s" + from + "s in (" + texts + ")"},
         {"select id" + from + or_ids},
