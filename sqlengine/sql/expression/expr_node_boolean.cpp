@@ -10,6 +10,10 @@
 #include "sqlengine/sql/expression/expr_node_const.h"
 #include "sqlengine/sql/expression/expr_node_field.h"
 
+#include "platform/text/collation.h"
+#include "platform/text/format_settings.h"
+#include "platform/text/text_case.h"
+#include "sqlengine/storage/base/byte_hash.h"
 #include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/base/text_utils.h"
@@ -31,6 +35,54 @@ bool IsFixedItem(TTesselExprNode& item) {
   if (item.AsConst() != nullptr) return true;
   return item.Operator() == kNegate && item.ChildCount() == 1 &&
          item.Child(0).AsConst() != nullptr;
+}
+
+// The text of an ANSI or wide value as the comparison reads it: up to its
+// first terminator within its data.
+std::string_view StoredAnsi(const TTesselVariant& value) {
+  const auto* chars = reinterpret_cast<const char*>(value.Data());
+  if (chars == nullptr || value.DataSize() <= 0) return {};
+  const auto size = static_cast<std::size_t>(value.DataSize());
+  const void* zero = std::memchr(chars, 0, size);
+  return std::string_view(chars, zero != nullptr ? static_cast<const char*>(zero) - chars : size);
+}
+
+std::u16string_view StoredWide(const TTesselVariant& value, std::u16string& aligned) {
+  const std::uint8_t* bytes = value.Data();
+  if (bytes == nullptr || value.DataSize() <= 1) return {};
+  const auto limit = static_cast<std::size_t>(value.DataSize() / 2);
+  std::size_t units = 0;
+  while (units < limit && (bytes[units * 2] != 0 || bytes[units * 2 + 1] != 0)) ++units;
+  aligned.resize(units);
+  if (units > 0) std::memcpy(aligned.data(), bytes, units * 2);
+  return aligned;
+}
+
+// The key of a text under the comparison's case rule, appended to `out`.
+// Two texts compare equal exactly when their keys are equal: with case,
+// their bytes or units are; without, their upper cases are (byte by byte
+// on a single-byte page, through the page's upper case on a multi-byte one,
+// unit by unit for UTF-16).
+void AppendTextKey(const TTesselVariant& value, bool wide, bool case_insensitive, int code_page,
+                   std::string& out) {
+  if (wide) {
+    std::u16string units;
+    const std::u16string_view text = StoredWide(value, units);
+    for (char16_t unit : text) {
+      const char16_t key = case_insensitive ? WideUpperChar(unit) : unit;
+      out.push_back(static_cast<char>(key & 0xFF));
+      out.push_back(static_cast<char>(key >> 8));
+    }
+    return;
+  }
+  const std::string_view text = StoredAnsi(value);
+  if (!case_insensitive) {
+    out.append(text);
+  } else if (const TByteCollation* collation = TByteCollation::ForCodePage(code_page)) {
+    for (char c : text) out.push_back(static_cast<char>(collation->Fold(static_cast<std::uint8_t>(c))));
+  } else {
+    out.append(CodePageUpperCase(code_page, text));
+  }
 }
 
 }  // namespace
@@ -127,16 +179,24 @@ TTesselVariant& TTesselExprNodeBoolean::EvaluateOr() {
 
 void TTesselExprNodeBoolean::PrepareInSet() {
   set_kind_ = TValueSet::kNone;
-  if (ChildCount() - 1 < kInSetItems) return;
   std::vector<const TTesselVariant*> items;
-  items.reserve(static_cast<std::size_t>(ChildCount() - 1));
-  for (std::int32_t i = 1; i < ChildCount(); ++i) {
-    if (!IsFixedItem(Child(i))) return;
-    const TTesselVariant& item = Child(i).Evaluate();
-    if (!item.IsNull()) items.push_back(&item);
+  if (HasListValues()) {
+    if (list_values_.size() < static_cast<std::size_t>(kInSetItems)) return;
+    items.reserve(list_values_.size());
+    for (const TTesselVariant& item : list_values_) {
+      if (!item.IsNull()) items.push_back(&item);
+    }
+  } else {
+    if (ChildCount() - 1 < kInSetItems) return;
+    items.reserve(static_cast<std::size_t>(ChildCount() - 1));
+    for (std::int32_t i = 1; i < ChildCount(); ++i) {
+      if (!IsFixedItem(Child(i))) return;
+      const TTesselVariant& item = Child(i).Evaluate();
+      if (!item.IsNull()) items.push_back(&item);
+    }
   }
   set_case_insensitive_ = true;
-  BuildValueSet(items);
+  BuildValueSet(items, true);
 }
 
 void TTesselExprNodeBoolean::PrepareOrSet() {
@@ -202,7 +262,7 @@ void TTesselExprNodeBoolean::PrepareOrSet() {
       if (IsTextDataType(item->DataType())) return;
     }
   }
-  BuildValueSet(items);
+  BuildValueSet(items, !betweens);
   if (set_kind_ == TValueSet::kNone) return;
   if (betweens) BuildRanges(lows, highs);
   or_column_ = const_cast<TTesselExprNodeField*>(column);
@@ -230,6 +290,11 @@ void TTesselExprNodeBoolean::BuildRanges(const std::vector<const TTesselVariant*
   set_values_.clear();
   set_integers_.clear();
   set_doubles_.clear();
+  text_hashed_ = false;
+  text_slots_.clear();
+  text_hashes_.clear();
+  text_key_ends_.clear();
+  text_key_bytes_.clear();
   or_ranges_ = true;
 }
 
@@ -244,7 +309,7 @@ bool TTesselExprNodeBoolean::InSomeRange(const TTesselVariant& tested) const {
   return tested.Compare(range_highs_[reach], true, case_insensitive, false) != R::crGreater;
 }
 
-void TTesselExprNodeBoolean::BuildValueSet(const std::vector<const TTesselVariant*>& items) {
+void TTesselExprNodeBoolean::BuildValueSet(const std::vector<const TTesselVariant*>& items, bool hash_texts) {
   set_kind_ = TValueSet::kNone;
   using D = TTesselDataType;
   const auto is_ansi = [](D type) { return type == D::bdtChar || type == D::bdtVarchar; };
@@ -290,6 +355,13 @@ void TTesselExprNodeBoolean::BuildValueSet(const std::vector<const TTesselVarian
   }
   if (kind == TValueSet::kNone) return;
   if (kind != TValueSet::kNumbers) set_type_ = first;
+  set_kind_ = kind;
+  if (hash_texts && (kind == TValueSet::kAnsiTexts || kind == TValueSet::kWideTexts)) {
+    // The hash answers for every text it can take a key of; the item loop
+    // for the rest, so the texts need no sorted copy.
+    BuildTextHash(items);
+    return;
+  }
   std::vector<TTesselVariant> values(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) values[i].Assign(*items[i], true);
   const bool case_insensitive = set_case_insensitive_;
@@ -305,6 +377,71 @@ void TTesselExprNodeBoolean::BuildValueSet(const std::vector<const TTesselVarian
     set_doubles_.reserve(set_values_.size());
     for (const TTesselVariant& value : set_values_) set_doubles_.push_back(value.GetAsDouble());
   }
+}
+
+void TTesselExprNodeBoolean::BuildTextHash(const std::vector<const TTesselVariant*>& items) {
+  const bool wide = set_kind_ == TValueSet::kWideTexts;
+  text_code_page_ = FormatSettings().ansi_code_page;
+  text_seed_ = NewHashSeed();
+  std::size_t slots = 16;
+  while (slots < items.size() * 2) slots *= 2;
+  text_slots_.assign(slots, 0);
+  text_hashes_.reserve(items.size());
+  text_key_ends_.reserve(items.size());
+  for (const TTesselVariant* item : items) {
+    const std::size_t start = text_key_bytes_.size();
+    AppendTextKey(*item, wide, set_case_insensitive_, text_code_page_, text_key_bytes_);
+    const std::string_view key(text_key_bytes_.data() + start, text_key_bytes_.size() - start);
+    const std::uint64_t hash =
+        HashBytes({reinterpret_cast<const std::uint8_t*>(key.data()), key.size()}, text_seed_);
+    // Equal keys are one text: the first stands for them all.
+    std::size_t slot = hash & (slots - 1);
+    bool known = false;
+    for (; text_slots_[slot] != 0; slot = (slot + 1) & (slots - 1)) {
+      const std::uint32_t other = text_slots_[slot] - 1;
+      const std::size_t other_start = other == 0 ? 0 : text_key_ends_[other - 1];
+      if (text_hashes_[other] == hash &&
+          std::string_view(text_key_bytes_.data() + other_start, text_key_ends_[other] - other_start) == key) {
+        known = true;
+        break;
+      }
+    }
+    if (known) {
+      text_key_bytes_.resize(start);
+      continue;
+    }
+    text_hashes_.push_back(hash);
+    text_key_ends_.push_back(static_cast<std::uint32_t>(text_key_bytes_.size()));
+    text_slots_[slot] = static_cast<std::uint32_t>(text_hashes_.size());
+  }
+  text_hashed_ = true;
+}
+
+bool TTesselExprNodeBoolean::FindTextByKey(const TTesselVariant& tested, bool& hashed) {
+  hashed = false;
+  const bool wide = set_kind_ == TValueSet::kWideTexts;
+  // Keys folded by another page than the current one would not match.
+  if (!wide && set_case_insensitive_ && FormatSettings().ansi_code_page != text_code_page_) return false;
+  // A text of the other type of its width is converted into the set's
+  // type for the comparison, which refuses an empty text: the search
+  // raises that as the comparison does.
+  if (tested.DataType() != set_type_) {
+    std::u16string units;
+    if (wide ? StoredWide(tested, units).empty() : StoredAnsi(tested).empty()) return false;
+  }
+  row_key_.clear();
+  AppendTextKey(tested, wide, set_case_insensitive_, text_code_page_, row_key_);
+  hashed = true;
+  const std::uint64_t hash =
+      HashBytes({reinterpret_cast<const std::uint8_t*>(row_key_.data()), row_key_.size()}, text_seed_);
+  const std::size_t mask = text_slots_.size() - 1;
+  for (std::size_t slot = hash & mask; text_slots_[slot] != 0; slot = (slot + 1) & mask) {
+    const std::uint32_t key = text_slots_[slot] - 1;
+    if (text_hashes_[key] != hash) continue;
+    const std::size_t start = key == 0 ? 0 : text_key_ends_[key - 1];
+    if (std::string_view(text_key_bytes_.data() + start, text_key_ends_[key] - start) == row_key_) return true;
+  }
+  return false;
 }
 
 bool TTesselExprNodeBoolean::SearchesValues(const TTesselVariant& tested) const {
@@ -332,7 +469,7 @@ bool TTesselExprNodeBoolean::SearchesValues(const TTesselVariant& tested) const 
   }
 }
 
-bool TTesselExprNodeBoolean::FindInSet(const TTesselVariant& tested, bool& searched) const {
+bool TTesselExprNodeBoolean::FindInSet(const TTesselVariant& tested, bool& searched) {
   searched = true;
   if (or_ranges_) {
     // Integers compare by value whatever their widths.
@@ -350,6 +487,12 @@ bool TTesselExprNodeBoolean::FindInSet(const TTesselVariant& tested, bool& searc
     const double value = tested.GetAsDouble();
     // Not-a-number takes the comparison of the loop.
     if (!std::isnan(value)) return std::binary_search(set_doubles_.begin(), set_doubles_.end(), value);
+  }
+  if (text_hashed_) {
+    bool hashed = false;
+    const bool found = FindTextByKey(tested, hashed);
+    searched = hashed;
+    return found;
   }
   const bool case_insensitive = set_case_insensitive_;
   const auto at = std::lower_bound(set_values_.begin(), set_values_.end(), tested,
@@ -369,6 +512,9 @@ TTesselVariant& TTesselExprNodeBoolean::EvaluateIn() {
   bool searched = false;
   const bool found = FindInSet(tested, searched);
   if (searched) return SetResult(found);
+  for (const TTesselVariant& item : list_values_) {
+    if (tested.Compare(item, true, true, false) == R::crSame) return SetResult(true);
+  }
   for (std::int32_t i = 1; i < ChildCount(); ++i) {
     if (tested.Compare(Child(i).Evaluate(), true, true, false) == R::crSame) return SetResult(true);
   }
@@ -425,6 +571,10 @@ std::string TTesselExprNodeBoolean::ToString() const {
     case kAnd: case kOr: return InfixString(OperatorName(Operator()));
     case kIn: case kNotIn: {
       std::string out = JoinText({"(", Child(0).ToString(), Operator() == kIn ? " IN (" : " NOT IN ("});
+      for (std::size_t i = 0; i < list_values_.size(); ++i) {
+        if (i > 0) out += ", ";
+        out += TTesselExprNodeConst::Text(list_values_[i]);
+      }
       for (std::int32_t i = 1; i < ChildCount(); ++i) {
         if (i > 1) out += ", ";
         out += Child(i).ToString();

@@ -26,6 +26,13 @@ class TTesselExprNodeBoolean : public TTesselExprNode {
   TTesselFieldType GetFieldType() override { return TTesselFieldType::aftBoolean; }
   std::string ToString() const override;
 
+  // An IN list whose items are all constants keeps them as their values,
+  // in order, and has the tested value as its only child: a long list
+  // costs a value per item, not a node.
+  void SetListValues(std::vector<TTesselVariant> values) { list_values_ = std::move(values); }
+  bool HasListValues() const { return !list_values_.empty(); }
+  const std::vector<TTesselVariant>& ListValues() const { return list_values_; }
+
  private:
   TTesselVariant& SetResult(bool result);
   TTesselVariant& EvaluateAnd();
@@ -47,15 +54,20 @@ class TTesselExprNodeBoolean : public TTesselExprNode {
   // Whether a non-null tested value lies in one of the ranges.
   bool InSomeRange(const TTesselVariant& tested) const;
   // Sorts the items into the set of their kind; kNone when they are of no
-  // kind the set keeps.
-  void BuildValueSet(const std::vector<const TTesselVariant*>& items);
+  // kind the set keeps. Texts are hashed instead when `hash_texts` is set.
+  void BuildValueSet(const std::vector<const TTesselVariant*>& items, bool hash_texts);
   // Whether the tested value is found in the sorted values as the item
   // loop would find it: of the set's kind, and compared with each item by
   // one order (the tested value converted the same way for every item).
   bool SearchesValues(const TTesselVariant& tested) const;
   // Looks the non-null tested value up in the set; false in `searched`
   // when the set cannot answer for it.
-  bool FindInSet(const TTesselVariant& tested, bool& searched) const;
+  bool FindInSet(const TTesselVariant& tested, bool& searched);
+  // Places the texts of a set of texts in a hash table by their keys.
+  void BuildTextHash(const std::vector<const TTesselVariant*>& items);
+  // Whether the tested text (of the set's width, searched by the set) is
+  // in the hash table; false in `hashed` when its key cannot be taken.
+  bool FindTextByKey(const TTesselVariant& tested, bool& hashed);
 
   // An IN list of constants (a long list written out, or bound from
   // parameters), and an OR of "=" comparisons of one column with
@@ -67,6 +79,7 @@ class TTesselExprNodeBoolean : public TTesselExprNode {
   // "=" by its own case rule; in the wider type), when the tested value
   // compares with every item by the same conversion.
   enum class TValueSet : std::uint8_t { kUnknown, kNone, kIntegers, kNumbers, kAnsiTexts, kWideTexts, kSameType };
+  std::vector<TTesselVariant> list_values_;  // an IN list of constants
   TValueSet set_kind_ = TValueSet::kUnknown;
   bool set_case_insensitive_ = true;         // the comparison the set is sorted and searched by
   std::vector<std::int64_t> set_integers_;  // kIntegers: sorted, nulls left out (they never match)
@@ -82,6 +95,18 @@ class TTesselExprNodeBoolean : public TTesselExprNode {
   std::vector<TTesselVariant> range_lows_;
   std::vector<TTesselVariant> range_highs_;
   std::vector<std::uint32_t> range_reach_;
+  // A set of texts without ranges is also hashed by each text's key: the
+  // bytes (or UTF-16 units) the comparison finds equal exactly when they
+  // are equal (folded to upper case when case is ignored), so that a row
+  // costs one key and one probe, not a search with collation compares.
+  bool text_hashed_ = false;
+  int text_code_page_ = 0;                   // the ANSI page the keys were folded by
+  std::uint64_t text_seed_ = 0;
+  std::vector<std::uint32_t> text_slots_;    // per slot: 1 + the key's number, 0 when empty
+  std::vector<std::uint64_t> text_hashes_;   // per key
+  std::vector<std::uint32_t> text_key_ends_; // per key: its end in text_key_bytes_
+  std::string text_key_bytes_;               // the keys one after the other
+  std::string row_key_;                      // the tested value's key, kept for its buffer
 };
 
 #endif  // MIROL_SQLENGINE_SQL_EXPRESSION_EXPR_NODE_BOOLEAN_H

@@ -14,9 +14,9 @@ std::int32_t TTesselExprNodeConst::GetSize() {
   return value_.GetTextLength();
 }
 
-std::string TTesselExprNodeConst::ToString() const {
-  if (value_.IsNull()) return "NULL";
-  if (value_.IsText()) return JoinText({"'", value_.GetAsString(), "'"});
-  if (value_.DataType() == TTesselDataType::bdtBoolean) return value_.GetAsBoolean() ? "TRUE" : "FALSE";
-  return value_.GetAsString();
+std::string TTesselExprNodeConst::Text(const TTesselVariant& value) {
+  if (value.IsNull()) return "NULL";
+  if (value.IsText()) return JoinText({"'", value.GetAsString(), "'"});
+  if (value.DataType() == TTesselDataType::bdtBoolean) return value.GetAsBoolean() ? "TRUE" : "FALSE";
+  return value.GetAsString();
 }

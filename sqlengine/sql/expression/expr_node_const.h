@@ -16,7 +16,9 @@ class TTesselExprNodeConst final : public TTesselExprNode {
   TTesselFieldType GetFieldType() override { return DataTypeToFieldType(value_.DataType()); }
   // A text's characters; 0 for anything else.
   std::int32_t GetSize() override;
-  std::string ToString() const override;
+  std::string ToString() const override { return Text(value_); }
+  // A constant's value as ToString writes it.
+  static std::string Text(const TTesselVariant& value);
   using TTesselExprNode::AsConst;
   TTesselExprNodeConst* AsConst() override { return this; }
 };

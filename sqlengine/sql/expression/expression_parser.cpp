@@ -2,6 +2,8 @@
 // their precedence, lowest first).
 #include "sqlengine/sql/expression/expression_parser.h"
 
+#include <algorithm>
+
 #include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/sql/expression/expr_node_arithmetic.h"
 #include "sqlengine/sql/expression/expr_node_boolean.h"
@@ -403,6 +405,28 @@ std::unique_ptr<TTesselExprNode> TTesselExpressionParser::InList(TNode tested, b
   Next();
   auto node = std::make_unique<TTesselExprNodeBoolean>(negated ? op::kNotIn : op::kIn);
   node->AddChild(std::move(tested));
+  // While every item is a constant the items are kept as values; the first
+  // item of another kind turns those before it into nodes.
+  std::vector<TTesselVariant> values;
+  bool all_constants = true;
+  {
+    // Room for the items at once: a long list grown by doubling would hold
+    // its old and new room together at its peak.
+    const std::vector<TToken>& tokens = lexer_.Tokens();
+    std::size_t items = 1;
+    std::int32_t depth = 0;
+    for (std::size_t at = static_cast<std::size_t>(std::max(Save(), 0)); at < tokens.size(); ++at) {
+      const K kind = tokens[at].Kind;
+      if (kind == K::tktLeftParenthesis) {
+        ++depth;
+      } else if (kind == K::tktRightParenthesis) {
+        if (depth-- == 0) break;
+      } else if (kind == K::tktComma && depth == 0) {
+        ++items;
+      }
+    }
+    values.reserve(items);
+  }
   while (true) {
     // A number or a text alone in its place, as the items of a long list
     // are, is the constant every production of a value expression would
@@ -412,13 +436,25 @@ std::unique_ptr<TTesselExprNode> TTesselExpressionParser::InList(TNode tested, b
       const K after = Peek().Kind;
       lone_constant = after == K::tktComma || after == K::tktRightParenthesis;
     }
-    TNode item = lone_constant ? Constant() : ValueExpression();
-    if (item == nullptr) return nullptr;
-    node->AddChild(std::move(item));
+    if (lone_constant && all_constants) {
+      values.emplace_back(Is(K::tktInt) ? D::bdtLargeInt : Is(K::tktFloat) ? D::bdtDouble : D::bdtVarchar);
+      values.back().SetAsString(token_.Text);
+      Next();
+    } else {
+      TNode item = lone_constant ? Constant() : ValueExpression();
+      if (item == nullptr) return nullptr;
+      if (all_constants) {
+        all_constants = false;
+        for (const TTesselVariant& value : values) node->AddChild(std::make_unique<TTesselExprNodeConst>(value));
+        values.clear();
+      }
+      node->AddChild(std::move(item));
+    }
     if (Is(K::tktComma)) {
       Next();
     } else if (Is(K::tktRightParenthesis)) {
       Next();
+      node->SetListValues(std::move(values));
       return node;
     } else if (Is(K::tktNone)) {
       return nullptr;

@@ -334,9 +334,10 @@ void TStatementReader::Quoted(TToken token) {
 }
 
 std::size_t TStatementReader::CountOf(char c, std::size_t from, std::size_t to) const {
-  std::size_t count = 0;
-  for (std::size_t at = text_.find(c, from); at < to; at = text_.find(c, at + 1)) ++count;
-  return count;
+  // Only the run itself is searched: a search to the end of the text for
+  // a character the run lacks would cost every literal the rest of the text.
+  return static_cast<std::size_t>(std::count(text_.begin() + static_cast<std::ptrdiff_t>(from),
+                                             text_.begin() + static_cast<std::ptrdiff_t>(to), c));
 }
 
 void TStatementReader::SkipRun(std::size_t end) {

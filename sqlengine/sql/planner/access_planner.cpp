@@ -7,6 +7,7 @@
 #include "platform/io/scope_guard.h"
 #include "platform/text/text_case.h"
 #include "sqlengine/sql/cursor/local_cursor.h"
+#include "sqlengine/sql/expression/expr_node_boolean.h"
 #include "sqlengine/sql/expression/expr_node_comparison.h"
 #include "sqlengine/sql/expression/expr_node_const.h"
 #include "sqlengine/sql/expression/expr_node_field.h"
@@ -94,12 +95,21 @@ std::optional<TTerm> CompareTerm(TTesselExprNodeComparison& comparison, const TT
 std::optional<TTerm> ListTerm(TTesselExprNode& node, const TTesselLocalCursor& source) {
   const std::uint8_t code = node.Operator();
   if (code != op::kBetween && code != op::kIn) return std::nullopt;
-  if (node.ChildCount() < 2 || (code == op::kBetween && node.ChildCount() != 3)) return std::nullopt;
+  const auto* list = code == op::kIn ? dynamic_cast<const TTesselExprNodeBoolean*>(&node) : nullptr;
+  const bool has_values = list != nullptr && list->HasListValues();
+  if (node.ChildCount() < 1 || (node.ChildCount() < 2 && !has_values) ||
+      (code == op::kBetween && node.ChildCount() != 3)) {
+    return std::nullopt;
+  }
   TTerm term;
   term.kind = code == op::kBetween ? TTermKind::kBetween : TTermKind::kIn;
   term.field_no = SourceField(node.Child(0), source);
   term.case_insensitive = true;
   if (term.field_no < 0) return std::nullopt;
+  if (has_values) {
+    term.values.reserve(list->ListValues().size());
+    for (const TTesselVariant& value : list->ListValues()) term.values.push_back(&value);
+  }
   for (std::int32_t child = 1; child < node.ChildCount(); ++child) {
     const TTesselVariant* constant = ConstantOf(node.Child(child));
     if (constant == nullptr) return std::nullopt;

@@ -7,11 +7,15 @@
 //   - IN lists and OR chains long enough to be searched in a set and
 //     estimated from a sample, through ascending, descending and case-blind
 //     indexes: integers, floats with both zeros, texts in other cases and
-//     with trailing blanks, repeated, absent and null items.
+//     with trailing blanks, repeated, absent and null items;
+//   - long lists of texts under the collation (Cyrillic letters in both
+//     cases, letters that differ only by an accent, trailing blanks, an
+//     empty text) answer as the same items tested one by one.
 #include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -144,6 +148,11 @@ TEST_F(EqualKeyCasesTest, LongListsOfKeysAnswerAsSqliteThroughEveryIndex) {
     const std::string from = std::string(" from ") + table.name + " where ";
     ExpectSameRows({
         {"select id, f" + from + "id in (" + ids + ")"},
+        // An item that is no constant, last or first, turns the list into
+        // one of expressions, tested item by item.
+        {"select id, f" + from + "id in (" + ids + ", 117 + 0, 3 * 50)"},
+        {"select id, s" + from + "s in ('K' || '301', " + texts + ")"},
+        {"select id" + from + "id not in (" + ids.substr(0, ids.size() - 6) + ", 2 * 100)"},
         {"select id, f" + from + "f in (" + floats + ")"},
         {"select id, s" + from + "s in (" + texts + ")"},
         {"select id" + from + or_ids},
@@ -152,6 +161,63 @@ TEST_F(EqualKeyCasesTest, LongListsOfKeysAnswerAsSqliteThroughEveryIndex) {
         {"select id" + from + or_ids + " or id between 300 and 305"},
         {"select count(*)" + from + "id in (" + ids + ") and f > 120"},
     });
+  }
+}
+
+// SQLite folds only ASCII letters, so texts the collation folds beyond
+// them are checked against the engine's own item-by-item answer: an IN of
+// a few items, or an OR with a branch no set takes, compares each item in
+// turn, while a long list is searched by the texts' keys. Texts are in the
+// Cyrillic ANSI page: \xC0 and \xE0 are the two cases of one letter, \xA8
+// and \xB8 of another, which differs from \xC5 and \xE5 only by an accent.
+TEST_F(EqualKeyCasesTest, LongListsOfTextsFindWhatEachItemFindsUnderTheCollation) {
+  const std::vector<std::string> stored = {
+      "\xC0\xE1\xE2", "\xE0\xE1\xE2", "\xE0\xC1\xC2 ", "\xA8\xEB\xEA\xE0", "\xB8\xEB\xEA\xE0", "\xC5\xEB\xEA\xE0",
+      "\xE5\xEB\xEA\xE0", "ab",          "AB",          "ab ",         "a",           "\xE0",
+      "\xC0",          "x\xDF",       "X\xFF",       "q"};
+  const std::vector<std::string> items = {
+      "\xE0\xC1\xC2", "\xB8\xCB\xCA\xC0", "Ab", "ab ", "\xC0", "x\xFF", "zz", "\xE5\xEB\xEA\xE0 ", "\xE0\xE1\xE2 ", "Q", "q"};
+  const auto quoted = [](const std::string& text) { return "'" + text + "'"; };
+  const auto ids = [this](const std::string& sql) {
+    TRows rows = Engine(sql);
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  };
+  std::string list = "null";
+  for (const std::string& item : items) list += ", " + quoted(item);
+  for (const char* index : {"", "s nocase", "s", "c nocase"}) {
+    SCOPED_TRACE(index);
+    Run("create table cy (id integer, s varchar(20), c char(12))");
+    for (std::size_t row = 0; row < stored.size(); ++row) {
+      Run("insert into cy values (" + std::to_string(row) + ", " + quoted(stored[row]) + ", " +
+          quoted(stored[row]) + ")");
+    }
+    Run("insert into cy values (100, '', 'e')");
+    Run("insert into cy values (101, null, null)");
+    if (*index != '\0') Run(std::string("create index cy_i on cy (") + index + ")");
+    for (const char* column : {"s", "c"}) {
+      SCOPED_TRACE(column);
+      const std::string field = column;
+      std::string one_by_one;  // IN compares without regard to case
+      std::string equals;      // "=" keeps case
+      std::string equal_loop;
+      for (const std::string& item : items) {
+        one_by_one += (one_by_one.empty() ? "" : " or ") + field + " in (" + quoted(item) + ")";
+        equals += (equals.empty() ? "" : " or ") + field + " = " + quoted(item);
+      }
+      equal_loop = equals + " or 1 = 0";
+      const std::string from = " from cy where ";
+      const TRows in_loop = ids("select id" + from + one_by_one);
+      ASSERT_FALSE(in_loop.empty());
+      EXPECT_EQ(ids("select id" + from + field + " in (" + list + ")"), in_loop);
+      EXPECT_EQ(ids("select id" + from + field + " not in (" + list + ")"),
+                ids("select id" + from + field + " is not null and not (" + one_by_one + ")"));
+      const TRows equal_rows = ids("select id" + from + equal_loop);
+      ASSERT_FALSE(equal_rows.empty());
+      EXPECT_NE(equal_rows, in_loop);
+      EXPECT_EQ(ids("select id" + from + equals), equal_rows);
+    }
+    Run("drop table cy");
   }
 }
 
