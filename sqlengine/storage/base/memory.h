@@ -93,9 +93,12 @@ class TTesselMemoryManager {
 
   // The system's available physical memory, capped by the limit when one is
   // set; the system figure is remembered in LastAvailableMemory and read
-  // again once it is older than kAvailableMemoryReuseMs.
+  // again once it is older than kAvailableMemoryReuseMs. The figure only
+  // sizes the budgets of temporary stores (a tenth of it), which a second's
+  // drift hardly moves, while the read costs tens of microseconds of kernel
+  // time: more than the rest of a small statement that happens to pay it.
   std::int64_t AvailableMemory();
-  static constexpr std::int64_t kAvailableMemoryReuseMs = 100;
+  static constexpr std::int64_t kAvailableMemoryReuseMs = 1000;
   // Copies count bytes; the areas may overlap.
   static void MoveBytes(const void* source, void* destination, std::int64_t count);
 
