@@ -335,34 +335,51 @@ std::int32_t TTesselAO::GetFieldPrecision(std::int32_t link_no) const {
 
 void TTesselAO::MakeFieldNamesUnique() {
   // The names as their sources give them (GetFieldName without the own
-  // name), through the kept names of the inputs: following every link down
-  // a left-deep tree of joins was quadratic in the tables per join.
+  // name), made unique in link order: the first of a name keeps it, a later
+  // one takes the first free "_1", "_2", ... after the last suffix that
+  // name was given (TUniqueNames), which keeps the renaming linear where a
+  // scan of the earlier names per try took seconds.
+  //
+  // A join's links begin with its left input's, and those are named by
+  // this same rule from the same source names: when the left input is a
+  // join that kept its names as it made them, they are this join's first
+  // names as they stand, and only the right input's links are named here.
+  // So a chain of N joins names each link once, not once per join above it.
+  std::unique_ptr<TUniqueNames> names;
+  std::int32_t from = 0;
+  TTesselAO* left = left_.get();
+  if (left != nullptr && left->unique_names_ != nullptr && left->unique_names_links_ == left->FieldLinkCount() &&
+      FieldLinkCount() >= left->FieldLinkCount()) {
+    names = std::move(left->unique_names_);
+    from = left->FieldLinkCount();
+  } else {
+    names = std::make_unique<TUniqueNames>();
+  }
+  bool changed = false;
   for (std::int32_t link_no = 0; link_no < FieldLinkCount(); ++link_no) {
-    std::string name = SourceName(link_no);
     TTesselFieldLink& link = field_links_[static_cast<std::size_t>(link_no)];
-    link.Name = name.empty() ? AppendRandomNumber(kExprPrefix) : std::move(name);
-  }
-  ForgetNames();
-  // A join of many tables repeats each name once a table: the names taken
-  // so far and the last suffix each name was given keep the renaming linear,
-  // where a scan of the earlier names per try took seconds for a statement
-  // of a few hundred bytes.
-  // The set holds the links' names as each is final (the links stay put).
-  TTesselNameSet taken(field_links_.size());
-  std::unordered_map<std::string, std::int32_t> last_suffix;
-  for (TTesselFieldLink& link : field_links_) {
-    if (taken.Insert(link.Name).second) continue;
-    // Names only join the set, so the suffixes below the last one given
-    // for this name are still taken.
-    std::int32_t& n = last_suffix[AnsiUpperCase(link.Name)];
-    std::string unique;
-    do {
-      unique = link.Name + "_" + std::to_string(++n);
-    } while (taken.Contains(unique));
+    if (link_no < from) {
+      // Read from the left input's link of the same number, named alike.
+      if (link.SourceOperator == left && link.SourceFieldNo == link_no) continue;
+      // Not the shape taken for granted: every name is made afresh.
+      names = std::make_unique<TUniqueNames>();
+      from = 0;
+      link_no = -1;
+      continue;
+    }
+    const std::string& source = link.SourceOperator == nullptr || link.SourceOperator == this
+                                    ? link.Name
+                                    : link.SourceOperator->SourceName(link.SourceFieldNo);
+    std::string unique = names->Add(source.empty() ? AppendRandomNumber(kExprPrefix) : source);
+    if (link.Name == unique) continue;
     link.Name = std::move(unique);
-    taken.Insert(link.Name);
+    changed = true;
   }
-  ForgetNames();
+  // A join whose inputs' names are unique already changes none, and keeps
+  // the binder's notes on it and on the operators above.
+  if (changed) ForgetNames();
+  unique_names_ = std::move(names);
+  unique_names_links_ = FieldLinkCount();
 }
 
 bool TTesselAO::PassesConditionsTo(const TTesselAO& /*input*/) const { return true; }
@@ -516,11 +533,15 @@ void TTesselAO::ForgetNames() {
   for (TTesselAO* op = this; op != nullptr; op = op->parent_) {
     op->name_notes_.reset();
     op->source_names_.clear();
+    op->unique_names_.reset();
+    op->links_mirror_inputs_ = false;
   }
 }
 
 void TTesselAO::LinkAppended() {
   source_names_.clear();
+  unique_names_.reset();
+  links_mirror_inputs_ = false;
   const auto link_no = static_cast<std::int32_t>(field_links_.size()) - 1;
   if (name_notes_ != nullptr) name_notes_->OwnLinkChanged(*this, link_no, nullptr);
   const TTesselFieldLink& link = field_links_.back();
@@ -533,6 +554,7 @@ void TTesselAO::LinkAppended() {
 }
 
 void TTesselAO::TitleChanged(std::int32_t link_no, const std::string& old_title) {
+  links_mirror_inputs_ = false;
   if (name_notes_ != nullptr) name_notes_->OwnLinkChanged(*this, link_no, &old_title);
   const std::string& title = field_links_[static_cast<std::size_t>(link_no)].DisplayName;
   for (TTesselAO* op = parent_; op != nullptr; op = op->parent_) {

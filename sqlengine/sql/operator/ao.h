@@ -156,6 +156,12 @@ class TTesselAO {
   void ShowLink(std::int32_t link_no) { field_links_[static_cast<std::size_t>(link_no)].Hidden = false; }
   // "*" leaves the links hidden (grouping: only the grouped ones show).
   bool StarKeepsHidden() const { return star_keeps_hidden_; }
+  // Whether the links are the left input's, then the right input's, one
+  // for one and named as those are, with no title and no link of their
+  // own (a join as made, its names unchanged by making them unique), so
+  // that what is known of the inputs' names holds here: set by a join,
+  // dropped with any change of the links here or below.
+  bool LinksMirrorInputs() const { return links_mirror_inputs_; }
   // Whether the two columns of each key pair are one column (a join with
   // USING or NATURAL, ao_join.h).
   virtual bool MergesPairs() const { return false; }
@@ -325,6 +331,7 @@ class TTesselAO {
   // value from there (a wrapper over its single input).
   void LinkEveryColumnOf(TTesselAO& source);
   void SetIsTableOperator(bool value) { is_table_operator_ = value; }
+  void SetLinksMirrorInputs() { links_mirror_inputs_ = true; }
   void SetLiveRequested(bool value) { live_requested_ = value; }
   void SetStarKeepsHidden(bool value) { star_keeps_hidden_ = value; }
   void SetMaterialized(bool value) { materialized_ = value; }
@@ -473,6 +480,11 @@ class TTesselAO {
   TTesselMemoryPtr result_record_;     // the result cursor's record buffer
   std::unique_ptr<TTesselNameNotes> name_notes_;  // the binder's, see TTesselNameNotes
   std::vector<std::string> source_names_;  // per link, once asked; see SourceName
+  // The names MakeFieldNamesUnique gave, for the join above to go on from
+  // (it takes them); dropped with any change of the links here or below.
+  std::unique_ptr<TUniqueNames> unique_names_;
+  std::int32_t unique_names_links_ = 0;  // the links they name
+  bool links_mirror_inputs_ = false;      // see LinksMirrorInputs
   bool result_eof_ = true;             // navigation over the result
 };
 

@@ -37,6 +37,7 @@ TTesselAOJoin::TTesselAOJoin(std::unique_ptr<TTesselAO> left, bool natural, TTes
   MutableFieldLinks().reserve(static_cast<std::size_t>(Left()->FieldLinkCount() + Right()->FieldLinkCount()));
   LinkInput(*Left());
   LinkInput(*Right());
+  SetLinksMirrorInputs();
 }
 
 void TTesselAOJoin::FinishPairs() {
@@ -51,27 +52,13 @@ TTesselAOJoin::~TTesselAOJoin() = default;
 void TTesselAOJoin::LinkInput(TTesselAO& input) {
   std::vector<TTesselFieldLink>& links = MutableFieldLinks();
   for (std::int32_t input_no = 0; input_no < input.FieldLinkCount(); ++input_no) {
-    const TTesselFieldLink& source = input.FieldLink(input_no);
-    TTesselFieldLink link;
-    link.Name = source.Name;
-    // The name the column had before any join made it unique: a qualified
-    // reference finds it by that name, and a lone selected one is titled so.
-    link.OriginalName = source.OriginalName.empty() ? source.Name : source.OriginalName;
-    link.TableName = source.TableName;
-    link.TableAlias = source.TableAlias;
-    link.FieldType = source.FieldType;
-    link.Precision = source.Precision;
-    link.Size = source.Size;
-    link.BlobCompressionAlgorithm = source.BlobCompressionAlgorithm;
-    link.BlobCompressionMode = source.BlobCompressionMode;
-    link.BlobBlockSize = source.BlobBlockSize;
     // Hidden until something above names the column: a column shown in the
-    // input only as a key of a join below is not carried any further.
-    link.Hidden = true;
-    link.HasAggregate = source.HasAggregate;
-    link.SourceOperator = &input;
-    link.SourceFieldNo = input_no;
-    links.push_back(std::move(link));
+    // input only as a key of a join below is not carried any further. The
+    // original name, the one before any join made it unique, is how a
+    // qualified reference finds it and how a lone selected one is titled.
+    // Made in place: a long chain of joins copies every link below it once
+    // a join, so a link costs its fields' copies and nothing more.
+    links.emplace_back(input.FieldLink(input_no), &input, input_no);
   }
 }
 
@@ -160,8 +147,30 @@ bool TTesselAOJoin::FindSource(std::int32_t link_no, TSource& source) const {
 void TTesselAOJoin::ResolveOwnSources() {
   link_sources_.clear();
   std::vector<TSource> sources(static_cast<std::size_t>(FieldLinkCount()));
+  // A link reading a join input whose sources are resolved takes that
+  // input's source as it stands: one look, where FindSource would ask the
+  // input's kind once a link (a chain of joins holds many links).
+  const TTesselAOJoin* inputs[2] = {nullptr, nullptr};
+  for (int side = 0; side < 2; ++side) {
+    const auto* join = dynamic_cast<const TTesselAOJoin*>(side == 0 ? Left() : Right());
+    if (join != nullptr && !join->Materialized() &&
+        join->link_sources_.size() == static_cast<std::size_t>(join->FieldLinkCount())) {
+      inputs[side] = join;
+    }
+  }
   for (std::int32_t link_no = 0; link_no < FieldLinkCount(); ++link_no) {
-    if (!FieldLink(link_no).IsExpression) FindSource(link_no, sources[static_cast<std::size_t>(link_no)]);
+    const TTesselFieldLink& link = FieldLink(link_no);
+    if (link.IsExpression) continue;
+    TSource& source = sources[static_cast<std::size_t>(link_no)];
+    const TTesselAOJoin* input = link.SourceCursor != nullptr     ? nullptr
+                                 : link.SourceOperator == Left()  ? inputs[0]
+                                 : link.SourceOperator == Right() ? inputs[1]
+                                                                  : nullptr;
+    if (input != nullptr && link.SourceFieldNo >= 0 && link.SourceFieldNo < input->FieldLinkCount()) {
+      source = input->link_sources_[static_cast<std::size_t>(link.SourceFieldNo)];
+    } else {
+      FindSource(link_no, source);
+    }
   }
   link_sources_ = std::move(sources);
 }

@@ -23,6 +23,25 @@ struct TTesselFieldLink {
   TTesselFieldLink& operator=(TTesselFieldLink&&) = default;
   // Every field but the expression (a copied link never owns one).
   TTesselFieldLink CopyWithoutExpression() const;
+  // A hidden link reading link `source_field_no` of `source_operator`,
+  // `source`: its name, qualifiers, type and sizes, and as its original
+  // name the one `source` had before it was made unique (its name when it
+  // has none); no title. Made in one step, since a join of many tables
+  // makes one of these for every link below it.
+  TTesselFieldLink(const TTesselFieldLink& source, TTesselAO* source_operator, std::int32_t source_field_no)
+      : Name(source.Name),
+        OriginalName(source.OriginalName.empty() ? source.Name : source.OriginalName),
+        TableName(source.TableName),
+        TableAlias(source.TableAlias),
+        FieldType(source.FieldType),
+        Precision(source.Precision),
+        Size(source.Size),
+        BlobCompressionAlgorithm(source.BlobCompressionAlgorithm),
+        BlobCompressionMode(source.BlobCompressionMode),
+        BlobBlockSize(source.BlobBlockSize),
+        SourceOperator(source_operator),
+        SourceFieldNo(source_field_no),
+        HasAggregate(source.HasAggregate) {}
 
   std::string Name;                     // the column's name here; the result column's name
   std::string DisplayName;              // the title in the statement's result

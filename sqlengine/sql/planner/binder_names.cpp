@@ -53,10 +53,59 @@ void IndexErase(TIndexEntries& index, std::uint64_t hash, std::int32_t link_no) 
   if (at != index.end() && *at == entry) index.erase(at);
 }
 
-constexpr std::size_t kMaskWords = 16;
-constexpr std::size_t kMaskBits = 64 * kMaskWords;
+// Bits per name hash of the names of an operator's tree (a Bloom filter):
+// a name with a clear bit among its own is no name of the tree. An
+// operator's mask holds its inputs' masks, so a name that passes a mask
+// by chance passes every mask above the operator whose name made the bits
+// it found, and is asked of every operator on the way down: a fixed mask,
+// which fills in a join of a thousand tables, sent most questions down the
+// whole chain. So the mask grows with the tree (about sixteen bits per
+// link, a power of two) and a name has three bits, which keeps the chance
+// that a name passes by chance small enough that the walk down stays short.
+// A mask takes a smaller one of an input by repeating it: a name's bit in
+// the smaller one is its bit modulo that size, so each copy keeps every name
+// (and sets its bits once a copy: a table's names are added one by one).
+class TNameMask {
+ public:
+  static constexpr std::size_t kMinWords = 16;
+  static constexpr int kBitsPerName = 3;
 
-std::size_t MaskBit(std::uint64_t hash) { return static_cast<std::size_t>((hash ^ (hash >> 32)) % kMaskBits); }
+  // Room for about `links` links, and at least the size of `at_least`.
+  void Reset(std::size_t links, std::size_t at_least_words) {
+    std::size_t words = kMinWords;
+    while (words * 64 < links * 16 || words < at_least_words) words *= 2;
+    words_.assign(words, 0);
+  }
+  std::size_t WordCount() const { return words_.size(); }
+  void Add(std::uint64_t hash) {
+    for (int probe = 0; probe < kBitsPerName; ++probe) {
+      const std::size_t bit = Bit(hash, probe);
+      words_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+    }
+  }
+  bool MayHave(std::uint64_t hash) const {
+    for (int probe = 0; probe < kBitsPerName; ++probe) {
+      const std::size_t bit = Bit(hash, probe);
+      if ((words_[bit / 64] >> (bit % 64) & 1U) == 0) return false;
+    }
+    return true;
+  }
+  // REQUIRES: below.WordCount() <= WordCount(), both powers of two.
+  void Merge(const TNameMask& below) {
+    const std::size_t size = below.words_.size();
+    for (std::size_t word = 0; word < words_.size(); ++word) words_[word] |= below.words_[word % size];
+  }
+
+ private:
+  // The probe's bit: its low bits depend on the hash alone, not on the
+  // mask's size, as Merge needs.
+  std::size_t Bit(std::uint64_t hash, int probe) const {
+    const std::uint64_t first = hash ^ (hash >> 29);
+    const std::uint64_t step = ((hash >> 32) * 0x9E3779B97F4A7C15ULL) | 1U;
+    return static_cast<std::size_t>((first + static_cast<std::uint64_t>(probe) * step) & (words_.size() * 64 - 1));
+  }
+  std::vector<std::uint64_t> words_;
+};
 
 // Own links by the hash of one of their names upper-cased, ascending by hash
 // and then by link number; a hash is only a hint, the name decides. Made
@@ -143,7 +192,7 @@ class TOperatorNames final : public TTesselNameNotes {
   // A bit per name hash of every name and title of the links here and
   // below: a name whose bit is clear names no column of this tree.
   bool mask_built = false;
-  std::array<std::uint64_t, kMaskWords> name_mask{};
+  TNameMask name_mask;
 
  private:
   void ForgetAnswers() {
@@ -152,9 +201,7 @@ class TOperatorNames final : public TTesselNameNotes {
   }
   // Bits are only added: a name gone leaves its bit, which costs a search.
   void NoteName(const std::string& text) {
-    if (!mask_built) return;
-    const std::size_t bit = MaskBit(AnsiUpperHash(text));
-    name_mask[bit / 64] |= std::uint64_t{1} << (bit % 64);
+    if (mask_built) name_mask.Add(AnsiUpperHash(text));
   }
 };
 
@@ -179,7 +226,7 @@ class TOperatorResolver {
   }
   const TNameIndex& NameIndex(std::string TTesselFieldLink::*text);
   const TOperatorNames& Readers();
-  const std::array<std::uint64_t, kMaskWords>& NameBits();
+  const TNameMask& NameBits();
   std::int32_t FindPlain(std::string_view name, std::string_view qualifier, bool keep_hidden,
                          std::vector<std::int32_t>* found, bool make_visible);
   // FindNamed's own part for an operator without inputs.
@@ -203,6 +250,30 @@ const TNameIndex& TOperatorResolver::NameIndex(std::string TTesselFieldLink::*te
   if (index.built) return index;
   index.entries.clear();
   index.entries.reserve(static_cast<std::size_t>(op_.FieldLinkCount()));
+  if (op_.LinksMirrorInputs() && text != &TTesselFieldLink::OriginalName) {
+    // Every title is empty, and every name an input link's: the index is
+    // the inputs' indexes side by side, made without a hash or a sort (a
+    // chain of joins would hash and sort every link below once a join).
+    if (text == &TTesselFieldLink::DisplayName) {
+      const std::uint64_t hash = AnsiUpperHash("");
+      for (std::int32_t link_no = 0; link_no < op_.FieldLinkCount(); ++link_no) {
+        index.entries.emplace_back(hash, link_no);
+      }
+    } else {
+      const TIndexEntries& left = TOperatorResolver(*op_.Left()).NameIndex(text).entries;
+      const TIndexEntries& right = TOperatorResolver(*op_.Right()).NameIndex(text).entries;
+      const std::int32_t shift = op_.Left()->FieldLinkCount();
+      auto from_left = left.begin();
+      for (const auto& [hash, link_no] : right) {
+        const std::pair<std::uint64_t, std::int32_t> entry(hash, link_no + shift);
+        for (; from_left != left.end() && *from_left < entry; ++from_left) index.entries.push_back(*from_left);
+        index.entries.push_back(entry);
+      }
+      index.entries.insert(index.entries.end(), from_left, left.end());
+    }
+    index.built = true;
+    return index;
+  }
   for (std::int32_t link_no = 0; link_no < op_.FieldLinkCount(); ++link_no) {
     index.entries.emplace_back(AnsiUpperHash(op_.FieldLink(link_no).*text), link_no);
   }
@@ -234,14 +305,19 @@ const TOperatorNames& TOperatorResolver::Readers() {
   return notes;
 }
 
-const std::array<std::uint64_t, kMaskWords>& TOperatorResolver::NameBits() {
+const TNameMask& TOperatorResolver::NameBits() {
   if (Notes().mask_built) return Notes().name_mask;
-  std::array<std::uint64_t, kMaskWords> bits{};
-  const auto add = [&bits](const std::string& text) {
-    const std::size_t bit = MaskBit(AnsiUpperHash(text));
-    bits[bit / 64] |= std::uint64_t{1} << (bit % 64);
-  };
-  for (std::int32_t link_no = 0; link_no < op_.FieldLinkCount(); ++link_no) {
+  // The inputs' masks first: this one is at least as large as theirs.
+  std::size_t words = 0;
+  for (TTesselAO* input : {op_.Left(), op_.Right()}) {
+    if (input != nullptr) words = std::max(words, TOperatorResolver(*input).NameBits().WordCount());
+  }
+  TNameMask bits;
+  bits.Reset(static_cast<std::size_t>(op_.FieldLinkCount()), words);
+  // Links named as their inputs' links add no name but the empty title.
+  const std::int32_t own_links = op_.LinksMirrorInputs() ? 0 : op_.FieldLinkCount();
+  if (own_links == 0) bits.Add(AnsiUpperHash(""));
+  for (std::int32_t link_no = 0; link_no < own_links; ++link_no) {
     const TTesselFieldLink& link = op_.FieldLink(link_no);
     const TTesselFieldLink* source = nullptr;
     if (TOperatorNames::ReaderSide(op_, link) >= 0 && link.SourceFieldNo < link.SourceOperator->FieldLinkCount()) {
@@ -251,25 +327,33 @@ const std::array<std::uint64_t, kMaskWords>& TOperatorResolver::NameBits() {
     for (const std::string* text : {&link.Name, &link.OriginalName, &link.DisplayName}) {
       if (source == nullptr ||
           (*text != source->Name && *text != source->OriginalName && *text != source->DisplayName)) {
-        add(*text);
+        bits.Add(AnsiUpperHash(*text));
       }
     }
   }
   for (TTesselAO* input : {op_.Left(), op_.Right()}) {
     if (input == nullptr) continue;
-    const std::array<std::uint64_t, kMaskWords>& below = TOperatorResolver(*input).NameBits();
-    for (std::size_t word = 0; word < bits.size(); ++word) bits[word] |= below[word];
+    const TNameMask& below = TOperatorResolver(*input).NameBits();
+    if (below.WordCount() == bits.WordCount() || input->Left() != nullptr || input->Right() != nullptr) {
+      bits.Merge(below);
+      continue;
+    }
+    // A table's few names go in themselves: its small mask, repeated, would
+    // set its bits once a copy, and a thousand tables would fill the mask.
+    for (std::int32_t link_no = 0; link_no < input->FieldLinkCount(); ++link_no) {
+      const TTesselFieldLink& link = input->FieldLink(link_no);
+      for (const std::string* text : {&link.Name, &link.OriginalName, &link.DisplayName}) {
+        bits.Add(AnsiUpperHash(*text));
+      }
+    }
   }
   TOperatorNames& notes = Notes();
-  notes.name_mask = bits;
+  notes.name_mask = std::move(bits);
   notes.mask_built = true;
   return notes.name_mask;
 }
 
-bool TOperatorResolver::MayBeNamed(std::uint64_t hash) {
-  const std::size_t bit = MaskBit(hash);
-  return (NameBits()[bit / 64] >> (bit % 64) & 1U) != 0;
-}
+bool TOperatorResolver::MayBeNamed(std::uint64_t hash) { return NameBits().MayHave(hash); }
 
 std::int32_t TOperatorResolver::Find(std::string_view name, std::string_view qualifier, bool keep_hidden,
                                      std::vector<std::int32_t>* found, bool make_visible) {

@@ -1,0 +1,140 @@
+// Long chains of joins, checked against SQLite on the same rows: every
+// table has the columns "id", "x" and one of its own, so that a chain of
+// forty holds forty columns named "x" and as many named "id". Through LEFT
+// JOIN chains (rows missing on the way read as nulls further up), inner
+// chains and comma joins chained by WHERE, the values of columns of every
+// depth, qualified, a table's star, and the titles SQLite gives where its
+// titles are unique; a star over the whole chain, whose titles the engine
+// makes unique, keeps SQLite's titles apart from the suffixes.
+//
+// Results are compared as multisets of rows; numbers by their value to 12
+// significant digits.
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/text/text_case.h"
+#include "tests/sqlengine/sql/differential/support/sqlite_cases.h"
+
+namespace {
+
+constexpr int kTables = 40;
+constexpr int kRows = 7;
+
+class JoinChainCasesTest : public TSqliteCasesTest {
+ protected:
+  // t1 .. t40 (id, x, wK): ids 1..7, every third table and every fifth
+  // without one of them, so that a LEFT JOIN chain by id loses rows on the
+  // way (an inner chain of a dozen keeps two); x from a sequence with
+  // nulls; wK a text.
+  void MakeChainTables() {
+    std::uint32_t seed = 977;
+    const auto next = [&seed] {
+      seed = seed * 1103515245u + 12345u;
+      return (seed >> 8) % 1000u;
+    };
+    for (int table = 1; table <= kTables; ++table) {
+      const std::string name = "t" + std::to_string(table);
+      const std::string own = "w" + std::to_string(table);
+      Both("create table " + name + " (id integer, x integer, " + own + " varchar(8))",
+           "create table " + name + " (id integer, x integer, " + own + " text)");
+      for (int id = 1; id <= kRows; ++id) {
+        if ((table % 3 == 0 && id == 1 + table % kRows) || (table % 5 == 0 && id == 1 + table % 4)) continue;
+        const std::string x = next() % 6 == 0 ? "null" : std::to_string(next() % 50);
+        Both("insert into " + name + " values (" + std::to_string(id) + ", " + x + ", 'w" + std::to_string(table) +
+             "_" + std::to_string(id) + "')");
+      }
+    }
+  }
+
+  // "from t1 <kind> join t2 on t2.id = t1.id ..." up to t`count`.
+  static std::string Chain(const std::string& kind, int count) {
+    std::string text = " from t1";
+    for (int table = 2; table <= count; ++table) {
+      const std::string name = "t" + std::to_string(table);
+      text += " " + kind + " join " + name + " on " + name + ".id = t" + std::to_string(table - 1) + ".id";
+    }
+    return text;
+  }
+
+  // "from t1, t2, ... where t2.id = t1.id and ..." up to t`count`.
+  static std::string CommaChain(int count) {
+    std::string from = " from t1";
+    std::string where;
+    for (int table = 2; table <= count; ++table) {
+      const std::string name = "t" + std::to_string(table);
+      from += ", " + name;
+      where += (table == 2 ? " where " : " and ") + name + ".id = t" + std::to_string(table - 1) + ".id";
+    }
+    return from + where;
+  }
+
+  std::vector<std::string> LiteTitles(const std::string& sql) {
+    std::vector<std::string> titles;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(lite_, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+      ADD_FAILURE() << "SQLite refused: " << sql << ": " << sqlite3_errmsg(lite_);
+      return titles;
+    }
+    for (int column = 0; column < sqlite3_column_count(statement); ++column) {
+      titles.emplace_back(sqlite3_column_name(statement, column));
+    }
+    sqlite3_finalize(statement);
+    return titles;
+  }
+};
+
+// Values of columns from every depth of the chain, with the nulls a row
+// lost on the way leaves; "x" of several tables side by side.
+TEST_F(JoinChainCasesTest, ColumnsOfEveryDepthGiveSqlitesRows) {
+  MakeChainTables();
+  const std::string left = Chain("left", kTables);
+  const std::string inner = Chain("inner", 12);
+  const std::string comma = CommaChain(12);
+  ExpectSameRows({
+      {"select t1.id, t1.x, t2.x, t9.x, t23.x, t40.x, w40, t40.id" + left},
+      {"select w1, w17, w31, t31.id, t39.x" + left + " where t39.x is not null or t39.id is null"},
+      {"select count(*), count(t40.id), count(t20.x), sum(t33.x)" + left},
+      {"select t3.*, t38.*" + left},
+      {"select t1.id, t2.x, t12.x, w7" + inner},
+      {"select t12.*, t1.x" + inner},
+      {"select t1.id, t6.x, t12.x, w11" + comma},
+  });
+}
+
+// Titles: a column chosen alone from among many of its name is titled by
+// its own name, and a table's star by its own columns; a star over the
+// whole chain titles every column uniquely, each SQLite's title with or
+// without a suffix, in SQLite's order.
+TEST_F(JoinChainCasesTest, TitlesThroughTheChainAreSqlites) {
+  MakeChainTables();
+  const std::string left = Chain("left", kTables);
+  for (const std::string& select : {"select t30.x, t2.id, w40" + left, "select t26.*" + left,
+                                    "select t10.x, t1.id, w2" + Chain("inner", 10), "select t7.x, w3" + CommaChain(9)}) {
+    EXPECT_EQ(Run(select).columns, LiteTitles(select)) << select;
+  }
+  const std::string star = "select *" + Chain("left", 25);
+  const std::vector<std::string> titles = Run(star).columns;
+  const std::vector<std::string> lite = LiteTitles(star);
+  ASSERT_EQ(titles.size(), lite.size());
+  std::set<std::string> seen;
+  for (std::size_t column = 0; column < titles.size(); ++column) {
+    EXPECT_TRUE(seen.insert(AnsiUpperCase(titles[column])).second) << titles[column] << " twice";
+    const std::string& title = titles[column];
+    const std::string& own = lite[column];
+    bool suffixed = title.size() > own.size() + 1 && title.compare(0, own.size(), own) == 0 && title[own.size()] == '_';
+    for (std::size_t at = own.size() + 1; suffixed && at < title.size(); ++at) {
+      suffixed = std::isdigit(static_cast<unsigned char>(title[at])) != 0;
+    }
+    EXPECT_TRUE(title == own || suffixed) << title << " for " << own;
+  }
+  ExpectSameRows({{star}});
+}
+
+}  // namespace
