@@ -294,9 +294,13 @@ void TTesselBTreeIndex::InsertEntry(std::int32_t session, const std::uint8_t* re
     root.Release();
     return;
   }
+  if (InsertAtHint(session, key.bytes, id)) return;
+  const std::uint64_t stamp = table_.GetPageManager().ShapeStamp();
+  changed_leaf_ = -1;
   TTesselBTreePage root(*this, GetPageObject(session, RootPageNo()));
   root.Insert(session, key.bytes, path, id);
   root.Release();
+  KeepHint(kInsertHint, session, stamp, path);
 }
 
 void TTesselBTreeIndex::DeleteEntry(std::int32_t session, const std::uint8_t* record,
@@ -304,11 +308,73 @@ void TTesselBTreeIndex::DeleteEntry(std::int32_t session, const std::uint8_t* re
   if (RootPageNo() < 0) throw ETesselException(kIndexEntryNotFound20027);
   TKeyBuffer key;
   key_ref_.MakeKey(record, key.bytes);
+  if (DeleteAtHint(session, key.bytes, id)) return;
+  const std::uint64_t stamp = table_.GetPageManager().ShapeStamp();
+  changed_leaf_ = -1;
   TTesselKeyPath path;
   TTesselBTreePage root(*this, GetPageObject(session, RootPageNo()));
   const bool deleted = root.Delete(session, key.bytes, path, id);
   root.Release();
   if (!deleted) throw ETesselException(kIndexEntryNotFound20027);
+  KeepHint(kDeleteHint, session, stamp, path);
+}
+
+void TTesselBTreeIndex::KeepHint(std::size_t slot, std::int32_t session, std::uint64_t stamp,
+                                 const TTesselKeyPath& path) {
+  TLeafHint& hint = hints_[slot];
+  // A split or merge took or freed a page (a new stamp), and the path no
+  // longer tells the nodes as they are.
+  if (changed_leaf_ < 0 || table_.GetPageManager().ShapeStamp() != stamp) {
+    hint.stamp = 0;
+    return;
+  }
+  hint.stamp = stamp;
+  hint.session = session;
+  hint.leaf = changed_leaf_;
+  hint.path = path;
+}
+
+bool TTesselBTreeIndex::DeleteAtHint(std::int32_t session, const std::uint8_t* key,
+                                     const TTesselRecordID& id) {
+  const TLeafHint& hint = hints_[kDeleteHint];
+  if (hint.stamp != table_.GetPageManager().ShapeStamp() || hint.session != session) return false;
+  TTesselBTreePage leaf(*this, GetPageObject(session, hint.leaf));
+  if (!leaf.IsLeaf()) {
+    leaf.Release();
+    return false;
+  }
+  // The entry stands on this leaf or nowhere near: a row has one entry.
+  // Its removal may merge the leaf, which walks up the hint's path (a copy:
+  // the merge gives the manager a new stamp, which ends the hint).
+  TTesselKeyPath path = hint.path;
+  const bool deleted = leaf.Delete(session, key, path, id);
+  leaf.Release();
+  return deleted;
+}
+
+bool TTesselBTreeIndex::InsertAtHint(std::int32_t session, const std::uint8_t* key,
+                                     const TTesselRecordID& id) {
+  const TLeafHint& hint = hints_[kInsertHint];
+  if (hint.stamp != table_.GetPageManager().ShapeStamp() || hint.session != session) return false;
+  TTesselBTreePage leaf(*this, GetPageObject(session, hint.leaf));
+  // The entry goes here only where no separator above the leaf can bound
+  // it: not before the leaf's first entry (unless the leaf is the first of
+  // its level) and not after its last one (unless it is the last).
+  auto order = [&](std::int32_t i) {
+    const int by_key = key_ref_.Compare(key, leaf.GetEntry(i));
+    return by_key != 0 ? by_key : CompareRecordIDs(id, leaf.GetEntryRecordID(i));
+  };
+  const std::int32_t count = leaf.GetCount();
+  const bool fits = leaf.IsLeaf() && count > 0 && (leaf.GetPrevPage() == -1 || order(0) >= 0) &&
+                    (leaf.GetNextPage() == -1 || order(count - 1) <= 0);
+  if (!fits) {
+    leaf.Release();
+    return false;
+  }
+  TTesselKeyPath path = hint.path;
+  leaf.Insert(session, key, path, id);
+  leaf.Release();
+  return true;
 }
 
 void TTesselBTreeIndex::CheckNewEntry(const std::uint8_t* old_record, const std::uint8_t* new_record) {
