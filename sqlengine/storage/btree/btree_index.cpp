@@ -359,14 +359,25 @@ bool TTesselBTreeIndex::InsertAtHint(std::int32_t session, const std::uint8_t* k
   TTesselBTreePage leaf(*this, GetPageObject(session, hint.leaf));
   // The entry goes here only where no separator above the leaf can bound
   // it: not before the leaf's first entry (unless the leaf is the first of
-  // its level) and not after its last one (unless it is the last).
-  auto order = [&](std::int32_t i) {
-    const int by_key = key_ref_.Compare(key, leaf.GetEntry(i));
-    return by_key != 0 ? by_key : CompareRecordIDs(id, leaf.GetEntryRecordID(i));
+  // its level), and not after its last one unless the leaf is the last, or
+  // the entry has the last one's key (the separator after the leaf is not
+  // below that key) and stays before the next leaf's first entry (equal
+  // keys stand by their rows across leaves). The last case is a run of
+  // rows of one key growing in the middle of the index.
+  auto order = [&](const TTesselBTreePage& page, std::int32_t i) {
+    const int by_key = key_ref_.Compare(key, page.GetEntry(i));
+    return by_key != 0 ? by_key : CompareRecordIDs(id, page.GetEntryRecordID(i));
   };
-  const std::int32_t count = leaf.GetCount();
-  const bool fits = leaf.IsLeaf() && count > 0 && (leaf.GetPrevPage() == -1 || order(0) >= 0) &&
-                    (leaf.GetNextPage() == -1 || order(count - 1) <= 0);
+  auto fits_after = [&](std::int32_t last) {
+    if (key_ref_.Compare(key, leaf.GetEntry(last)) != 0) return false;
+    TTesselBTreePage next(*this, GetPageObject(session, leaf.GetNextPage()));
+    const bool before_next = next.IsLeaf() && next.GetCount() > 0 && order(next, 0) < 0;
+    next.Release();
+    return before_next;
+  };
+  const std::int32_t count = leaf.IsLeaf() ? leaf.GetCount() : 0;
+  const bool fits = count > 0 && (leaf.GetPrevPage() == -1 || order(leaf, 0) >= 0) &&
+                    (leaf.GetNextPage() == -1 || order(leaf, count - 1) <= 0 || fits_after(count - 1));
   if (!fits) {
     leaf.Release();
     return false;

@@ -463,9 +463,15 @@ TEST_F(IndexTest, ChangesInARunWithoutCommitsKeepTheEntriesInOrder) {
     check("appended");
     for (std::int32_t row = n / 2; row < n; ++row) take(row);
     check("last half deleted");
-    // As an UPDATE moves rows to a greater key: each delete and insert
-    // keeps its own leaf.
-    for (std::int32_t row = 0; row < n / 4; ++row) {
+    // As an UPDATE moves rows to another key: each delete and insert keeps
+    // its own leaf. The run of 9 grows at the end of the index, the run of
+    // 5 in front of the rows of the one key (the null key sorts before 5:
+    // there the run of 5 grows at the end too).
+    for (std::int32_t row = 0; row < n / 8; ++row) {
+      take(row);
+      put(row, 5);
+    }
+    for (std::int32_t row = n / 8; row < n / 4; ++row) {
       take(row);
       put(row, 9);
     }
