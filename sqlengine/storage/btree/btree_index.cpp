@@ -294,9 +294,13 @@ void TTesselBTreeIndex::InsertEntry(std::int32_t session, const std::uint8_t* re
     root.Release();
     return;
   }
+  if (InsertAtHint(session, key.bytes, id)) return;
+  const std::uint64_t stamp = table_.GetPageManager().ShapeStamp();
+  changed_leaf_ = -1;
   TTesselBTreePage root(*this, GetPageObject(session, RootPageNo()));
   root.Insert(session, key.bytes, path, id);
   root.Release();
+  KeepHint(kInsertHint, session, stamp, path);
 }
 
 void TTesselBTreeIndex::DeleteEntry(std::int32_t session, const std::uint8_t* record,
@@ -304,11 +308,84 @@ void TTesselBTreeIndex::DeleteEntry(std::int32_t session, const std::uint8_t* re
   if (RootPageNo() < 0) throw ETesselException(kIndexEntryNotFound20027);
   TKeyBuffer key;
   key_ref_.MakeKey(record, key.bytes);
+  if (DeleteAtHint(session, key.bytes, id)) return;
+  const std::uint64_t stamp = table_.GetPageManager().ShapeStamp();
+  changed_leaf_ = -1;
   TTesselKeyPath path;
   TTesselBTreePage root(*this, GetPageObject(session, RootPageNo()));
   const bool deleted = root.Delete(session, key.bytes, path, id);
   root.Release();
   if (!deleted) throw ETesselException(kIndexEntryNotFound20027);
+  KeepHint(kDeleteHint, session, stamp, path);
+}
+
+void TTesselBTreeIndex::KeepHint(std::size_t slot, std::int32_t session, std::uint64_t stamp,
+                                 const TTesselKeyPath& path) {
+  TLeafHint& hint = hints_[slot];
+  // A split or merge took or freed a page (a new stamp), and the path no
+  // longer tells the nodes as they are.
+  if (changed_leaf_ < 0 || table_.GetPageManager().ShapeStamp() != stamp) {
+    hint.stamp = 0;
+    return;
+  }
+  hint.stamp = stamp;
+  hint.session = session;
+  hint.leaf = changed_leaf_;
+  hint.path = path;
+}
+
+bool TTesselBTreeIndex::DeleteAtHint(std::int32_t session, const std::uint8_t* key,
+                                     const TTesselRecordID& id) {
+  const TLeafHint& hint = hints_[kDeleteHint];
+  if (hint.stamp != table_.GetPageManager().ShapeStamp() || hint.session != session) return false;
+  TTesselBTreePage leaf(*this, GetPageObject(session, hint.leaf));
+  if (!leaf.IsLeaf()) {
+    leaf.Release();
+    return false;
+  }
+  // The entry stands on this leaf or nowhere near: a row has one entry.
+  // Its removal may merge the leaf, which walks up the hint's path (a copy:
+  // the merge gives the manager a new stamp, which ends the hint).
+  TTesselKeyPath path = hint.path;
+  const bool deleted = leaf.Delete(session, key, path, id);
+  leaf.Release();
+  return deleted;
+}
+
+bool TTesselBTreeIndex::InsertAtHint(std::int32_t session, const std::uint8_t* key,
+                                     const TTesselRecordID& id) {
+  const TLeafHint& hint = hints_[kInsertHint];
+  if (hint.stamp != table_.GetPageManager().ShapeStamp() || hint.session != session) return false;
+  TTesselBTreePage leaf(*this, GetPageObject(session, hint.leaf));
+  // The entry goes here only where no separator above the leaf can bound
+  // it: not before the leaf's first entry (unless the leaf is the first of
+  // its level), and not after its last one unless the leaf is the last, or
+  // the entry has the last one's key (the separator after the leaf is not
+  // below that key) and stays before the next leaf's first entry (equal
+  // keys stand by their rows across leaves). The last case is a run of
+  // rows of one key growing in the middle of the index.
+  auto order = [&](const TTesselBTreePage& page, std::int32_t i) {
+    const int by_key = key_ref_.Compare(key, page.GetEntry(i));
+    return by_key != 0 ? by_key : CompareRecordIDs(id, page.GetEntryRecordID(i));
+  };
+  auto fits_after = [&](std::int32_t last) {
+    if (key_ref_.Compare(key, leaf.GetEntry(last)) != 0) return false;
+    TTesselBTreePage next(*this, GetPageObject(session, leaf.GetNextPage()));
+    const bool before_next = next.IsLeaf() && next.GetCount() > 0 && order(next, 0) < 0;
+    next.Release();
+    return before_next;
+  };
+  const std::int32_t count = leaf.IsLeaf() ? leaf.GetCount() : 0;
+  const bool fits = count > 0 && (leaf.GetPrevPage() == -1 || order(leaf, 0) >= 0) &&
+                    (leaf.GetNextPage() == -1 || order(leaf, count - 1) <= 0 || fits_after(count - 1));
+  if (!fits) {
+    leaf.Release();
+    return false;
+  }
+  TTesselKeyPath path = hint.path;
+  leaf.Insert(session, key, path, id);
+  leaf.Release();
+  return true;
 }
 
 void TTesselBTreeIndex::CheckNewEntry(const std::uint8_t* old_record, const std::uint8_t* new_record) {

@@ -125,6 +125,9 @@ class TTesselBTreeIndex : public TTesselIndex {
   bool Prior(std::int32_t session, TTesselKeyPath& path);
   TTesselRecordID EntryData(std::int32_t session, const TTesselKeyPath& path);
 
+  // The leaf controllers name the leaf an entry was put into or taken from.
+  void NoteChangedLeaf(std::int32_t page_no) { changed_leaf_ = page_no; }
+
  private:
   // The entries of a build: each one's key and RecordID as a leaf holds
   // them, and their order once sorted.
@@ -192,8 +195,34 @@ class TTesselBTreeIndex : public TTesselIndex {
   void WalkLeaves(std::int32_t session, std::int32_t page_no, bool forward, TVisit&& visit);
   std::int64_t WalkLimit() const;
 
+  // The way to the leaf of the last delete (kDeleteHint) or insert
+  // (kInsertHint): the node levels as the descent left them and the leaf.
+  // It holds while the page manager's shape stamp is the one it was found
+  // under and for the session that found it: no page came or went since,
+  // so every node is as it was and the leaf is still a leaf of this tree
+  // (its entries are read anew). A run of changes to the rows of one key
+  // then goes straight to the leaf, where a descent would bisect the
+  // children of the key at every level, each by its first entry.
+  struct TLeafHint {
+    std::uint64_t stamp = 0;  // 0: none (no manager gives 0)
+    std::int32_t session = 0;
+    std::int32_t leaf = -1;
+    TTesselKeyPath path;
+  };
+  static constexpr std::size_t kDeleteHint = 0;
+  static constexpr std::size_t kInsertHint = 1;
+  // True when the slot's hint led to a leaf where the entry was changed;
+  // false (nothing changed) when a descent must make the change.
+  bool DeleteAtHint(std::int32_t session, const std::uint8_t* key, const TTesselRecordID& id);
+  bool InsertAtHint(std::int32_t session, const std::uint8_t* key, const TTesselRecordID& id);
+  // After a descent that began under `stamp`: keeps its way for the next
+  // change, or forgets the slot's hint when pages came or went.
+  void KeepHint(std::size_t slot, std::int32_t session, std::uint64_t stamp, const TTesselKeyPath& path);
+
   TTesselBTreeKeyRef key_ref_;
   TTesselKeyPathCache cache_;
+  TLeafHint hints_[2];
+  std::int32_t changed_leaf_ = -1;
 };
 
 #endif  // MIROL_SQLENGINE_STORAGE_BTREE_INDEX_H

@@ -230,6 +230,7 @@ void TTesselBTreeLeafController::Insert(std::int32_t session, const std::uint8_t
   std::uint8_t bytes[kTesselRecordIDSize];
   WriteRecordID(bytes, data);
   page_.InsertAt(key, bytes, position);
+  page_.Index().NoteChangedLeaf(page_.GetPageNo());
   if (page_.Overflows()) {
     Split(session, path);
   } else {
@@ -284,6 +285,7 @@ bool TTesselBTreeLeafController::Delete(std::int32_t session, const std::uint8_t
   const std::int32_t position = FindRow(key, id);
   if (position < 0) return false;
   page_.RemoveAt(position);
+  page_.Index().NoteChangedLeaf(page_.GetPageNo());
   if (page_.UnderFilled() && TryMerge(session, path)) return true;
   page_.SetDirty();
   return true;
@@ -396,7 +398,8 @@ void TTesselBTreeNodeController::CheckNotEmpty() const {
 void TTesselBTreeNodeController::Insert(std::int32_t session, const std::uint8_t* key,
                                         TTesselKeyPath& path, const TTesselRecordID& data) {
   CheckNotEmpty();
-  const std::int32_t position = ChildFor(session, key, data);
+  const std::int32_t position =
+      ChildFor(session, key, data, ChildRange(TOp::kEqual, key, page_.KeyRef().GetColumnCount()));
   path.Push(page_.GetPageNo(), position, page_.GetCount());
   TTesselBTreeIndex& index = page_.Index();
   TTesselBTreePage child(index, index.GetPageObject(session, page_.GetChildPageNo(position)));
@@ -500,8 +503,7 @@ bool TTesselBTreeNodeController::ChildStartsAtOrBefore(std::int32_t session, std
 }
 
 std::int32_t TTesselBTreeNodeController::ChildFor(std::int32_t session, const std::uint8_t* key,
-                                                  const TTesselRecordID& id) const {
-  const TChildRange range = ChildRange(TOp::kEqual, key, page_.KeyRef().GetColumnCount());
+                                                  const TTesselRecordID& id, TChildRange range) const {
   // Children after the first of the range begin with the key itself: the
   // last of them whose first entry is not after (key, row) holds the place,
   // else the first of the range. Their first entries rise with the child,
@@ -528,7 +530,8 @@ TTesselBTreeNodeController::TChildRange TTesselBTreeNodeController::ChildRange(
     case TOp::kEqual: {
       const TSearch first = Search(key, 1, TSearchMode::kFirst, key_count);
       if (!first.found) return {first.position - 1, first.position - 1};
-      return {first.position - 1, Search(key, 1, TSearchMode::kLast, key_count).position};
+      // The last match is not before the first.
+      return {first.position - 1, Search(key, first.position, TSearchMode::kLast, key_count).position};
     }
     case TOp::kLess:
       return {0, Search(key, 1, TSearchMode::kFirst, key_count).position - 1};
@@ -556,7 +559,7 @@ bool TTesselBTreeNodeController::Delete(std::int32_t session, const std::uint8_t
   const TChildRange range = ChildRange(TOp::kEqual, key, page_.KeyRef().GetColumnCount());
   // The child the entry's place leads to first; the others of the key only
   // in a tree an older build made (equal keys in the order they came).
-  const std::int32_t first = ChildFor(session, key, id);
+  const std::int32_t first = ChildFor(session, key, id, range);
   for (std::int32_t i = range.low - 1; i <= range.high; ++i) {
     const std::int32_t c = i < range.low ? first : i;
     if (i >= range.low && c == first) continue;
@@ -590,7 +593,7 @@ bool TTesselBTreeNodeController::FindEntry(std::int32_t session, const std::uint
   const std::int32_t count = page_.GetCount();
   const TChildRange range = ChildRange(TOp::kEqual, key, page_.KeyRef().GetColumnCount());
   // As Delete: the child of the entry's place first.
-  const std::int32_t first = ChildFor(session, key, id);
+  const std::int32_t first = ChildFor(session, key, id, range);
   for (std::int32_t i = range.low - 1; i <= range.high; ++i) {
     const std::int32_t c = i < range.low ? first : i;
     if (i >= range.low && c == first) continue;

@@ -150,8 +150,10 @@ class TTesselBTreeNodeController final : public TTesselBTreePageController {
   // Children that may hold entries satisfying the operator.
   TChildRange ChildRange(TTesselSeekOperator op, const std::uint8_t* key,
                          std::int32_t key_count) const;
-  // The child where the entry of (key, row) stands or goes.
-  std::int32_t ChildFor(std::int32_t session, const std::uint8_t* key, const TTesselRecordID& id) const;
+  // The child where the entry of (key, row) stands or goes, among the
+  // children `range` (ChildRange of the key) names.
+  std::int32_t ChildFor(std::int32_t session, const std::uint8_t* key, const TTesselRecordID& id,
+                        TChildRange range) const;
   // Whether the first entry under child `c` is not after (key, row).
   bool ChildStartsAtOrBefore(std::int32_t session, std::int32_t c, const std::uint8_t* key,
                              const TTesselRecordID& id) const;

@@ -2,6 +2,8 @@
 // are listed in the header.
 #include "sqlengine/storage/page/page_manager.h"
 
+#include <atomic>
+
 #include "platform/io/scope_guard.h"
 #include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
@@ -48,7 +50,7 @@ class TManagerLock {
 
 }  // namespace
 
-TTesselPageManager::TTesselPageManager(std::uint16_t page_size) : page_size_(page_size) {}
+TTesselPageManager::TTesselPageManager(std::uint16_t page_size) : page_size_(page_size) { NewShape(); }
 
 TTesselPageManager::~TTesselPageManager() = default;
 
@@ -109,6 +111,11 @@ TTesselPageManager::TSession& TTesselPageManager::FindOrAddSession(std::int32_t 
   return *last_session_;
 }
 
+void TTesselPageManager::NewShape() {
+  static std::atomic<std::uint64_t> last{0};
+  shape_stamp_ = last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 TTesselPage* TTesselPageManager::NewPageObject() {
   if (!spare_pages_.empty()) {
     TTesselPage* page = spare_pages_.back();
@@ -136,10 +143,12 @@ bool TTesselPageManager::HasPagesInUse() const {
 }
 
 void TTesselPageManager::DropCleanPages() {
+  NewShape();
   while (TTesselPage* page = clean_list_.First()) FreePageObject(page);
 }
 
 void TTesselPageManager::TakeAllocationMap(const TTesselBitsArray& loaded, std::int32_t bit_count) {
+  NewShape();
   allocation_map_.SetBitCount(0);
   allocation_map_.SetBitCount(bit_count);
   for (std::int32_t n = 0; n < bit_count; ++n) {
@@ -149,6 +158,7 @@ void TTesselPageManager::TakeAllocationMap(const TTesselBitsArray& loaded, std::
 
 TTesselPage* TTesselPageManager::AllocatePage(std::int32_t session) {
   TManagerLock lock(*this);
+  NewShape();
   TSession& record = FindOrAddSession(session);
   TTesselPage* page = NewPageObject();
   TScopeGuard free_page([this, page] { FreePageObject(page); });
@@ -225,11 +235,13 @@ void TTesselPageManager::TrimCleanList() {
 
 void TTesselPageManager::FreePage(std::int32_t session, std::int32_t page_no) {
   TManagerLock lock(*this);
+  NewShape();
   FindOrAddSession(session).freed.Append(page_no);
 }
 
 void TTesselPageManager::Commit(std::int32_t session) {
   TManagerLock lock(*this);
+  NewShape();
   TSession* record = FindSession(session);
   if (record == nullptr) return;
   // Every page is checked before the first is written, so a refused commit
@@ -274,6 +286,7 @@ void TTesselPageManager::Commit(std::int32_t session) {
 
 void TTesselPageManager::Rollback(std::int32_t session) {
   TManagerLock lock(*this);
+  NewShape();
   TSession* record = FindSession(session);
   if (record == nullptr) return;
   // Checked before anything is returned to the store: a refused rollback

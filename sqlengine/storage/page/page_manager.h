@@ -125,6 +125,14 @@ class TTesselPageManager {
     return page_no >= 0 && page_no < allocation_map_.BitCount() && allocation_map_.GetBit(page_no);
   }
   const TTesselBitsArray& AllocationMap() const { return allocation_map_; }
+  // Changes whenever a page may have come, gone, or taken other content
+  // than its users wrote into it: an allocation, a freed number, a commit, a
+  // rollback, a load. While it stays the same, the pages a session reached
+  // last are still there with what it last saw in them, apart from entries
+  // written through them, so a holder of page numbers may reach them again
+  // without the way it found them. Unique across managers, so a number kept
+  // for one manager never matches another.
+  std::uint64_t ShapeStamp() const { return shape_stamp_; }
   // For tests and diagnostics.
   const TTesselPageList& CleanList() const { return clean_list_; }
   // The session's dirty list, or null for an unknown session.
@@ -186,7 +194,11 @@ class TTesselPageManager {
   void FreePageObject(TTesselPage* page);
   void TrimCleanList();
 
+  // Takes a fresh shape stamp.
+  void NewShape();
+
   std::int32_t cache_capacity_ = kTesselPageCacheCapacity;
+  std::uint64_t shape_stamp_ = 0;
   TTesselPageList clean_list_;
   std::vector<std::unique_ptr<TSession>> sessions_;
   mutable TSession* last_session_ = nullptr;           // last one found

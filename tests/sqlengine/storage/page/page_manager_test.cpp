@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <utility>
 #include <vector>
 
+#include "platform/io/memory_stream.h"
 #include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/page/memory_page_manager.h"
 #include "tests/sqlengine/storage/support/tessel_error_check.h"
@@ -160,6 +163,40 @@ TEST_F(PageManagerTest, RollbackReturnsAllocatedNumbersAndDropsDirtyPages) {
   EXPECT_TRUE(manager_.IsAllocated(0)) << "a rollback forgets the freed numbers";
   EXPECT_TRUE(manager_.DirtyList(1)->Empty());
   EXPECT_EQ(manager_.GetAllocatedPageCount(), 2);
+}
+
+// The shape stamp moves with every page that comes or goes and every
+// commit, rollback and load, and stays while pages are only read and
+// written: holders of page numbers rely on both. Each manager has stamps of
+// its own.
+TEST_F(PageManagerTest, ShapeStampMovesOnlyWhenPagesMayHaveComeOrGone) {
+  const std::vector<std::int32_t> numbers = MakePages(3);
+  std::uint64_t stamp = manager_.ShapeStamp();
+  TTesselPage* page = manager_.GetPage(0, numbers[1], nullptr);
+  page->Buffer()[100] = 7;
+  page->SetDirty(true);
+  manager_.ReleasePage(page);
+  manager_.ReleasePage(manager_.GetPage(0, numbers[2], nullptr));
+  EXPECT_EQ(manager_.ShapeStamp(), stamp) << "reading and writing pages";
+  const std::vector<std::pair<const char*, std::function<void()>>> moves = {
+      {"allocation", [&] { manager_.ReleasePage(manager_.AllocatePage(0)); }},
+      {"freed number", [&] { manager_.FreePage(0, numbers[0]); }},
+      {"commit", [&] { manager_.Commit(0); }},
+      {"rollback", [&] { manager_.Rollback(0); }},
+      {"load", [&] {
+         TMemoryStream stream;
+         manager_.SaveToStream(stream);
+         stream.Seek(0, TSeekOrigin::soBeginning);
+         manager_.LoadFromStream(stream);
+       }},
+  };
+  for (const auto& [name, move] : moves) {
+    move();
+    EXPECT_NE(manager_.ShapeStamp(), stamp) << name;
+    stamp = manager_.ShapeStamp();
+  }
+  TTesselMemoryPageManager other;
+  EXPECT_NE(other.ShapeStamp(), manager_.ShapeStamp());
 }
 
 TEST_F(PageManagerTest, UnknownSessionsCommitAndRollBackNothing) {
