@@ -154,6 +154,10 @@ bool TTesselBTreePageController::MergeWith(std::int32_t session, TTesselKeyPath&
   } else {
     MergeIntoNext(session, path, neighbour);
   }
+  // The page lost an entry (and a node maybe its first key) before the
+  // merge: a rollback takes back the free, and a cached copy left clean
+  // would then stand for the committed page without that entry.
+  page_.SetDirty();
   index.FreePage(session, page_.GetPageNo());
   neighbour.Release();
   return true;

@@ -466,12 +466,10 @@ TEST_F(IndexTest, ChangesInARunWithoutCommitsKeepTheEntriesInOrder) {
     // As an UPDATE moves rows to another key: each delete and insert keeps
     // its own leaf. The run of 9 grows at the end of the index, the run of
     // 5 in front of the rows of 7, in the middle (the null key sorts before
-    // 5: there the run of 5 grows at the end too). The cases that roll back
-    // below take 9 only: a rollback after a run of 5 has grown in the
-    // middle loses entries of the committed tree, moved or not.
+    // 5: there the run of 5 grows at the end too).
     for (std::int32_t row = 0; row < n / 8; ++row) {
       take(row);
-      put(row, c.spilled ? 9 : 5);
+      put(row, 5);
     }
     for (std::int32_t row = n / 8; row < n / 4; ++row) {
       take(row);
@@ -505,6 +503,56 @@ TEST_F(IndexTest, ChangesInARunWithoutCommitsKeepTheEntriesInOrder) {
     for (std::int32_t row = n / 4; row < n / 2; row += 2) take(row);
     check("changed after the rollback");
     table_->Pages().Commit(0);
+  }
+}
+
+// Deletes without a commit that merge pages away, then a rollback: the
+// merged pages come back with every committed entry, though the deletes
+// had taken entries out of them before they were freed. Keys apart and one
+// key for all rows; wide keys, so a few rows fill a page.
+TEST_F(IndexTest, RollbackAfterMergesKeepsTheCommittedEntries) {
+  for (const bool one_key : {false, true}) {
+    SCOPED_TRACE(one_key ? "one key" : "keys apart");
+    index_.reset();
+    pages_ = nullptr;
+    table_ = std::make_unique<TFakeIndexTable>(std::make_unique<TTesselTemporaryPageManager>(0));
+    table_->AddField("ID", TTesselFieldType::aftInteger);
+    table_->AddField("PAD", TTesselFieldType::aftChar, 1346);
+    table_->AddField("MID", TTesselFieldType::aftChar, 992);
+    table_->Layout();
+    index_ = std::make_unique<TTesselBTreeIndex>(*table_);
+    UseIndex({{"ID"}, {"MID"}});
+    constexpr std::int32_t kRows = 60;
+    for (std::int32_t row = 0; row < kRows; ++row) Add(row, one_key ? 7 : row);
+    std::vector<std::int32_t> committed = Walk();
+    ASSERT_EQ(committed.size(), static_cast<std::size_t>(kRows));
+    TBTreeShape before;
+    ASSERT_EQ(CheckBTree(*index_, 0, &before), "");
+
+    // Rows in the middle go, leaving leaves under-filled so they merge.
+    for (std::int32_t row = kRows / 4; row < 3 * kRows / 4; ++row) {
+      const TTesselRecordID id{row, 0};
+      index_->DeleteEntry(0, table_->Row(id).data(), id);
+    }
+    // The freed numbers stay allocated until a commit: the checker counts
+    // only the pages it reaches.
+    TBTreeShape during;
+    ASSERT_EQ(CheckBTree(*index_, 0, &during, false), "");
+    ASSERT_LT(during.pages, before.pages);  // pages were merged away
+    table_->Pages().Rollback(0);
+
+    EXPECT_EQ(Walk(), committed);
+    EXPECT_EQ(CheckBTree(*index_, 0), "");
+    // Each committed entry is there to be deleted, from the middle out.
+    std::vector<std::int32_t> left = committed;
+    for (std::int32_t step = 0; step < kRows; ++step) {
+      const std::int32_t row = step % 2 == 0 ? kRows / 2 + step / 2 : kRows / 2 - 1 - step / 2;
+      Remove(row);
+      std::erase(left, row);
+    }
+    EXPECT_TRUE(left.empty());
+    EXPECT_EQ(Walk(), left);
+    EXPECT_EQ(CheckBTree(*index_, 0), "");
   }
 }
 
