@@ -437,8 +437,7 @@ std::unique_ptr<TTesselExprNode> TTesselExpressionParser::InList(TNode tested, b
       lone_constant = after == K::tktComma || after == K::tktRightParenthesis;
     }
     if (lone_constant && all_constants) {
-      values.emplace_back(Is(K::tktInt) ? D::bdtLargeInt : Is(K::tktFloat) ? D::bdtDouble : D::bdtVarchar);
-      values.back().SetAsString(token_.Text);
+      values.push_back(Literal());
       Next();
     } else {
       TNode item = lone_constant ? Constant() : ValueExpression();
@@ -643,16 +642,16 @@ std::unique_ptr<TTesselExprNode> TTesselExpressionParser::PrimaryAlternatives() 
   return value;
 }
 
+TTesselVariant TTesselExpressionParser::Literal() const {
+  TTesselVariant value(Is(K::tktInt) ? D::bdtLargeInt : Is(K::tktFloat) ? D::bdtDouble : D::bdtVarchar);
+  value.SetAsString(token_.Text);
+  return value;
+}
+
 std::unique_ptr<TTesselExprNode> TTesselExpressionParser::Constant() {
   TNode node;
-  if (Is(K::tktInt) || Is(K::tktFloat)) {
-    TTesselVariant value(Is(K::tktInt) ? D::bdtLargeInt : D::bdtDouble);
-    value.SetAsString(token_.Text);
-    node = std::make_unique<TTesselExprNodeConst>(value);
-  } else if (Is(K::tktQuotedString)) {
-    TTesselVariant value(D::bdtVarchar);
-    value.SetAsString(token_.Text);
-    node = std::make_unique<TTesselExprNodeConst>(value);
+  if (Is(K::tktInt) || Is(K::tktFloat) || Is(K::tktQuotedString)) {
+    node = std::make_unique<TTesselExprNodeConst>(Literal());
   } else if (Is(K::tktParameter) && token_.Value != nullptr) {
     const TTesselVariant& value = *token_.Value;
     const D type = value.DataType();

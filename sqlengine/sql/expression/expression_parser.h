@@ -146,6 +146,8 @@ class TTesselExpressionParser {
   TNode Primary();
   TNode PrimaryAlternatives();
   TNode Constant();
+  // The value of the number or quoted text at the current token.
+  TTesselVariant Literal() const;
   TNode FieldReference();
   TNode SubQuery(TTesselSubQueryKind kind, TNode operand, bool negated);
   // A string expression as a function's argument: one level deeper.
