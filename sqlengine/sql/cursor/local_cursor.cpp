@@ -164,6 +164,7 @@ void TTesselLocalCursor::CloseTable() {
   parked_table_ = nullptr;
   parked_database_ = nullptr;
   copied_epoch_ = 0;
+  unlisted_table_.reset();
   if (blob_failure != nullptr) std::rethrow_exception(blob_failure);
 }
 

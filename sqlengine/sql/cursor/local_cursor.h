@@ -33,7 +33,7 @@
 //
 // Ownership: the cursor owns its copies of the definitions, its record
 // bitmap, its BLOB streams, its filter and its saved state; not the table
-// (the database's), the session, RecordBuffer, the keys or the search
+// (the database's, but for an unlisted result table, CreateUnlistedTable), the session, RecordBuffer, the keys or the search
 // condition. Error codes: error_list.inc, "Local cursor" sections; storage
 // failures pass through unchanged.
 //
@@ -66,7 +66,14 @@ class TTesselLocalCursor : public TTesselCursor {
   void OpenTable(const TTesselFieldDefs& fields, const TTesselIndexDefs& indexes,
                  const TTesselConstraintDefs& constraints) override;
   void OpenTableData(TTesselTableData& table) override;
+  // A result table for this cursor alone, opened: a temporary table that
+  // the "TEMP" database does not list (the session must hold "TEMP"), made
+  // as CreateTable makes one but found by no name, opened on its table data
+  // and owned by the cursor, which frees it when it closes. Neither the
+  // making nor the dropping touches the database's list of tables.
+  void CreateUnlistedTable(const TTesselFieldDefs& fields, const TTesselIndexDefs& indexes);
   void InitFieldDefs() override;
+  // Also frees the table CreateUnlistedTable made.
   void CloseTable() override;
   // Between runs of one statement: ParkTable leaves the table as
   // CloseTable does but keeps the copied definitions, the record layout and
@@ -225,6 +232,9 @@ class TTesselLocalCursor : public TTesselCursor {
   std::unique_ptr<TBlobList> open_blobs_;         // while open
   std::uint64_t copied_epoch_ = 0;                // the definitions count at the open
   TTesselTableData* parked_table_ = nullptr;      // ParkTable; not owned, may be gone
+  // The table of CreateUnlistedTable while open (table_data_ then points at
+  // it); the cursor's own, freed by CloseTable after leaving it.
+  std::unique_ptr<TTesselTableData> unlisted_table_;
   TTesselDatabaseData* parked_database_ = nullptr;
 };
 

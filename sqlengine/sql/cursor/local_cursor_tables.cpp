@@ -63,6 +63,24 @@ void TTesselLocalCursor::CreateTable(const TTesselFieldDefs& fields, const TTess
   unmade.Dismiss();
 }
 
+void TTesselLocalCursor::CreateUnlistedTable(const TTesselFieldDefs& fields, const TTesselIndexDefs& indexes) {
+  CloseTable();
+  auto* database = dynamic_cast<TTesselTemporaryDatabaseData*>(&TakeDatabase());
+  if (database == nullptr) throw ETesselException(kNilPointer10523);
+  std::unique_ptr<TTesselTableData> table = database->CreateUnlistedTableData(*this);
+  // Every index is built anew, whatever object it named before.
+  TTesselIndexDefs new_indexes;
+  new_indexes.Assign(indexes);
+  for (std::int32_t index_no = 0; index_no < new_indexes.GetCount(); ++index_no) {
+    new_indexes.GetIndexDef(index_no).SetIndexObjectID(-1);
+  }
+  table->CreateTable(*this, fields, TTesselConstraintDefs(), new_indexes);
+  unlisted_table_ = std::move(table);
+  TScopeGuard unopened([this] { CloseTable(); });
+  OpenTableData(*unlisted_table_);
+  unopened.Dismiss();
+}
+
 void TTesselLocalCursor::DeleteTable(bool ignore_references) {
   CloseTable();
   if (!IsLookupOnlyDatabase(TakeDatabase()) && SessionInTransaction()) {

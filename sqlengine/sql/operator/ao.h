@@ -10,8 +10,9 @@
 // whose column nodes carry the link they mean (TTesselExprNodeField::SetLink).
 //
 // Executing the tree materialises each operator's rows into a result table
-// read through a local cursor: a table in "TEMP" (named "TEMPORARY_TABLE_"
-// and a random number), the SELECT INTO target, or, for a table operator
+// read through a local cursor: a table of "TEMP" that the database does
+// not list, owned by that cursor and gone with it (CreateUnlistedTable),
+// the SELECT INTO target, or, for a table operator
 // that needs no copy, the source table's own cursor with the pushed-down
 // WHERE as its search condition; a join may instead read a join below it
 // row by row as that one makes them (Streamed, ao_join.h). The statement's

@@ -259,8 +259,13 @@ std::unique_ptr<TTesselLocalCursor> TTesselAO::CreateResultTable(const TTesselFi
     cursor->SetInMemory(into_in_memory_ || session.DatabaseName() == "MEMORY");
     cursor->SetTableName(into_table_name_);
   } else {
+    // Only this cursor (and whoever it is handed to) ever reads a
+    // temporary result: a table no name finds spares listing, naming and
+    // unlisting it in the database for every statement.
     cursor = std::make_unique<TTesselLocalCursor>(&environment_.TempSession());
     cursor->SetTemporary(true);
+    cursor->CreateUnlistedTable(fields, indexes);
+    return cursor;
   }
   cursor->CreateTable(fields, indexes, TTesselConstraintDefs());
   cursor->OpenTable(TTesselFieldDefs(), TTesselIndexDefs(), TTesselConstraintDefs());

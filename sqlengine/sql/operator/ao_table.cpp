@@ -105,20 +105,24 @@ TTesselAOTable::~TTesselAOTable() {
 
 void TTesselAOTable::OpenSource(bool in_memory) {
   TTesselBaseSession& session = Environment().TableSession(database_name_, in_memory);
-  if (in_memory && !session.TableExists(TableName())) {
-    throw ETesselException(kTableNotExists11505, {TableName()});
-  }
   auto cursor = std::make_unique<TTesselLocalCursor>(&session);
   cursor->SetTableName(TableName());
-  cursor->SetInMemory(in_memory);
   try {
+    // Opened as a cursor not in memory, the open only finds: a missing
+    // table of "MEMORY" is not made from no definitions, and the one look-up
+    // by name tells that it is missing.
     cursor->OpenTable(TTesselFieldDefs(), TTesselIndexDefs(), TTesselConstraintDefs());
     cursor->InitFieldDefs();
   } catch (const std::exception& error) {
     if (IsMemoryExhaustion(error)) throw;
+    const auto* engine = dynamic_cast<const ETesselException*>(&error);
+    if (in_memory && engine != nullptr && engine->NativeError() == kTableNotFound10028) {
+      throw ETesselException(kTableNotExists11505, {TableName()});
+    }
     throw ETesselException(kCannotOpenTable10303, {TableName(), database_name_, std::string(), in_memory ? 1 : 0,
                                                    std::string(), std::string(error.what())});
   }
+  cursor->SetInMemory(in_memory);
   source_record_ = cursor->AllocRecordBuffer();
   cursor->SetRecordBuffer(source_record_.get());
   source_owner_ = std::move(cursor);

@@ -25,6 +25,17 @@ std::string TTesselTemporaryDatabaseData::NewTableName(std::uint32_t& hash) {
   return name;
 }
 
+std::unique_ptr<TTesselTableData> TTesselTemporaryDatabaseData::CreateUnlistedTableData(TTesselCursor& cursor) {
+  auto table = std::make_unique<TTesselTemporaryTableData>(this);
+  // Unlisted, the name need not be free: it is numbered as the listed ones
+  // are, without the look-up and the lock that keep theirs apart.
+  std::string name = kTableNamePrefix;
+  name += std::to_string(next_table_number_.fetch_add(1, std::memory_order_relaxed));
+  StoreTableName(*table, name, TableNameHash(name));
+  cursor.SetTableName(std::move(name));
+  return table;
+}
+
 TTesselTableData* TTesselTemporaryDatabaseData::CreateTableData(TTesselCursor& cursor) {
   auto table = std::make_unique<TTesselTemporaryTableData>(this);
   // Drawing the name and adding the table form one step under the write

@@ -171,9 +171,11 @@ TEST_F(QueryReuseTest, SessionsPassedOnHoldNoResultTableAndStayFew) {
       EXPECT_EQ(Rows(*query).size(), 2u);
       open.push_back(std::move(query));
     }
+    // Each open result is a table of its cursor alone, which the database
+    // does not list.
     std::vector<std::string> during;
     temp.GetTableNames(during);
-    EXPECT_GT(during.size(), before.size());
+    EXPECT_EQ(during, before);
   }
   EXPECT_LE(registry.IdleSessionsCount(), TTesselDatabaseRegistry::kMaxIdleSessions);
   EXPECT_GT(registry.IdleSessionsCount(), 0u);

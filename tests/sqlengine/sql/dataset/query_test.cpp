@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/data/db_error.h"
+#include "sqlengine/sql/engine/engine.h"
 #include "sqlengine/sql/engine/session.h"
+#include "sqlengine/storage/database/temporary_database.h"
 #include "sqlengine/storage/base/exception.h"
 #include "tests/sqlengine/sql/dataset/support/dataset_fixture.h"
 #include "tools/sql_statements.h"
@@ -399,6 +401,102 @@ TEST_F(TesselQueryTest, CheckBoundsKeepTheirFraction) {
   EXPECT_EQ(read.FieldByName("n").AsLargeInt(), 2);
   read.Close();
   change.SetSQLText("drop table bounded");
+  change.ExecSQL();
+}
+
+// A result that only its query reads is a table the "TEMP" database does
+// not list: opening it adds no table there and closing it leaves none, and
+// it serves every read a listed one did (one row, none, a memo, nulls,
+// every column type, an order, DISTINCT, a union, a sub-query in FROM),
+// read twice alike, with bookmarks and Locate.
+TEST_F(TesselQueryTest, ResultsOfOneReaderAreTablesTheTempDatabaseDoesNotList) {
+  TTesselQuery change;
+  change.SetSQLText("create table memory shapes (id integer, t varchar(10), m memo, f float, d date, "
+                    "b boolean, s smallint, l largeint)");
+  change.ExecSQL();
+  for (const char* values : {"(1, 'one', 'memo one', 1.5, '01.02.2003', true, 3, 10000000000)",
+                             "(2, 'two', 'memo two', -2.25, '31.12.1999', false, -4, -1)",
+                             "(3, null, null, null, null, null, null, null)"}) {
+    change.SetSQLText(std::string("insert into memory shapes values ") + values);
+    change.ExecSQL();
+  }
+  const auto rows = [](TTesselQuery& query) {
+    std::vector<std::string> read;
+    for (query.First(); !query.Eof(); query.Next()) {
+      std::string row;
+      for (int field = 0; field < query.Fields().Count(); ++field) {
+        const TField& value = query.Fields()[field];
+        row += (field > 0 ? "|" : "") + (value.IsNull() ? std::string("NULL") : value.AsString());
+      }
+      read.push_back(row);
+    }
+    return read;
+  };
+  const TTesselDatabaseData& temp = TTesselEngine::Get().TemporaryDatabaseData();
+  const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+      {"select t from shapes where id = 2", {"two"}},
+      {"select t from shapes where id = 9", {}},
+      {"select id, m from shapes where id <> 2", {"1|memo one", "3|NULL"}},
+      {"select id, f, s, l from shapes where id >= 2", {"2|-2,25|-4|-1", "3|NULL|NULL|NULL"}},
+      {"select id, t, m, f, d, b, s, l from shapes where id = 3", {"3|NULL|NULL|NULL|NULL|NULL|NULL|NULL"}},
+      {"select id, l from shapes where b = true", {"1|10000000000"}},
+      {"select t from shapes where id < 3 order by t desc", {"two", "one"}},
+      {"select distinct s + 0 as v from shapes where id < 3 order by v", {"-4", "3"}},
+      {"select id from shapes where id = 1 union select id + 10 from shapes where id = 2", {"1", "12"}},
+      {"select q.t from (select t, id from shapes where id > 1) q where q.id = 2", {"two"}},
+  };
+  for (const auto& [text, expected] : cases) {
+    const std::int32_t listed = temp.TableCount();
+    TTesselQuery query;
+    query.SetSQLText(text);
+    query.Open();
+    EXPECT_EQ(temp.TableCount(), listed) << text;
+    EXPECT_EQ(rows(query), expected) << text;
+    EXPECT_EQ(rows(query), expected) << text;
+    EXPECT_EQ(query.RecordCount(), static_cast<int>(expected.size())) << text;
+    if (!expected.empty()) {
+      query.Last();
+      const TBookmark last = query.GetBookmark();
+      query.First();
+      query.GotoBookmark(last);
+      EXPECT_EQ(query.RecNo(), static_cast<int>(expected.size())) << text;
+      const std::string first_value = query.Fields()[0].AsString();
+      query.Last();
+      EXPECT_TRUE(query.Locate(query.Fields()[0].FieldName(), TVariant(first_value), {})) << text;
+    }
+    query.Close();
+    EXPECT_EQ(temp.TableCount(), listed) << text;
+  }
+  change.SetSQLText("drop table memory shapes");
+  change.ExecSQL();
+}
+
+// A result read while its source changes keeps the rows it was made with,
+// refuses editing, and its memo is read through a stream like any BLOB.
+TEST_F(TesselQueryTest, AnUnlistedResultKeepsItsRowsWhileTheTableChanges) {
+  TTesselQuery change;
+  change.SetSQLText("create table memory kept (id integer, m memo)");
+  change.ExecSQL();
+  change.SetSQLText("insert into memory kept values (1, 'first memo')");
+  change.ExecSQL();
+  TTesselQuery query;
+  query.SetSQLText("select id, m from kept where id = 1");
+  query.Open();
+  change.SetSQLText("update memory kept set m = 'changed', id = 2");
+  change.ExecSQL();
+  change.SetSQLText("insert into memory kept values (1, 'second')");
+  change.ExecSQL();
+  query.Refresh();
+  EXPECT_EQ(query.RecordCount(), 1);
+  EXPECT_EQ(query.FieldByName("id").AsInteger(), 1);
+  std::unique_ptr<TStream> stream = query.CreateBlobStream(query.FieldByName("m"), TBlobStreamMode::bmRead);
+  std::string memo(static_cast<std::size_t>(stream->Size()), '\0');
+  stream->Read(memo.data(), static_cast<std::int64_t>(memo.size()));
+  EXPECT_EQ(memo, "first memo");
+  stream.reset();
+  EXPECT_THROW(query.Edit(), std::exception);
+  query.Close();
+  change.SetSQLText("drop table memory kept");
   change.ExecSQL();
 }
 
