@@ -356,7 +356,10 @@ void TTesselAO::MakeFieldNamesUnique() {
     names = std::make_unique<TUniqueNames>();
   }
   bool changed = false;
-  for (std::int32_t link_no = 0; link_no < FieldLinkCount(); ++link_no) {
+  // Links that mirror the inputs read the left one's links one for one:
+  // the left part needs no look, which in a chain would be every link below.
+  const std::int32_t first_named = links_mirror_inputs_ ? from : 0;
+  for (std::int32_t link_no = first_named; link_no < FieldLinkCount(); ++link_no) {
     TTesselFieldLink& link = field_links_[static_cast<std::size_t>(link_no)];
     if (link_no < from) {
       // Read from the left input's link of the same number, named alike.
