@@ -474,7 +474,14 @@ void TTesselAO::Execute(bool is_top_level) {
   PrepareInputs();
   if (left_ != nullptr) left_->Execute(false);
   if (right_ != nullptr) right_->Execute(false);
-  ForgetNames();
+  // The inputs' links changed as they ran. Only this operator's notes go:
+  // the operators above run after their inputs, each forgetting its own
+  // then, and a walk up from every operator would cost a chain of N joins
+  // N^2 steps.
+  name_notes_.reset();
+  source_names_.clear();
+  unique_names_.reset();
+  links_mirror_inputs_ = false;
   TScopeGuard clear([this] { ClearOrderLists(); });
   BindExpressions();
   if (sort_all_fields_) OrderByAllFields();
