@@ -356,7 +356,10 @@ void TTesselAO::MakeFieldNamesUnique() {
     names = std::make_unique<TUniqueNames>();
   }
   bool changed = false;
-  for (std::int32_t link_no = 0; link_no < FieldLinkCount(); ++link_no) {
+  // Links that mirror the inputs read the left one's links one for one:
+  // the left part needs no look, which in a chain would be every link below.
+  const std::int32_t first_named = links_mirror_inputs_ ? from : 0;
+  for (std::int32_t link_no = first_named; link_no < FieldLinkCount(); ++link_no) {
     TTesselFieldLink& link = field_links_[static_cast<std::size_t>(link_no)];
     if (link_no < from) {
       // Read from the left input's link of the same number, named alike.
@@ -471,7 +474,14 @@ void TTesselAO::Execute(bool is_top_level) {
   PrepareInputs();
   if (left_ != nullptr) left_->Execute(false);
   if (right_ != nullptr) right_->Execute(false);
-  ForgetNames();
+  // The inputs' links changed as they ran. Only this operator's notes go:
+  // the operators above run after their inputs, each forgetting its own
+  // then, and a walk up from every operator would cost a chain of N joins
+  // N^2 steps.
+  name_notes_.reset();
+  source_names_.clear();
+  unique_names_.reset();
+  links_mirror_inputs_ = false;
   TScopeGuard clear([this] { ClearOrderLists(); });
   BindExpressions();
   if (sort_all_fields_) OrderByAllFields();

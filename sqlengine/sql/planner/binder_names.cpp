@@ -226,6 +226,13 @@ class TOperatorResolver {
   }
   const TNameIndex& NameIndex(std::string TTesselFieldLink::*text);
   const TOperatorNames& Readers();
+  // Whether op_ is a join whose links are its inputs' one for one
+  // (LinksMirrorInputs) and still as many as theirs.
+  bool MirrorsInputs() const;
+  // The own link that reads link `input_link` of the input on `side` (0
+  // left, 1 right) when op_ mirrors its inputs and that link reads it; -1
+  // otherwise (the readers then tell).
+  std::int32_t MirrorLink(int side, std::int32_t input_link) const;
   const TNameMask& NameBits();
   std::int32_t FindPlain(std::string_view name, std::string_view qualifier, bool keep_hidden,
                          std::vector<std::int32_t>* found, bool make_visible);
@@ -280,6 +287,21 @@ const TNameIndex& TOperatorResolver::NameIndex(std::string TTesselFieldLink::*te
   std::sort(index.entries.begin(), index.entries.end());
   index.built = true;
   return index;
+}
+
+bool TOperatorResolver::MirrorsInputs() const {
+  return op_.LinksMirrorInputs() && op_.Left() != nullptr && op_.Right() != nullptr &&
+         op_.FieldLinkCount() == op_.Left()->FieldLinkCount() + op_.Right()->FieldLinkCount();
+}
+
+std::int32_t TOperatorResolver::MirrorLink(int side, std::int32_t input_link) const {
+  if (!MirrorsInputs()) return -1;
+  const TTesselAO* input = side == 0 ? op_.Left() : op_.Right();
+  if (input_link < 0 || input_link >= input->FieldLinkCount()) return -1;
+  const std::int32_t link_no = input_link + (side == 0 ? 0 : op_.Left()->FieldLinkCount());
+  const TTesselFieldLink& link = op_.FieldLink(link_no);
+  if (link.IsExpression || link.SourceOperator != input || link.SourceFieldNo != input_link) return -1;
+  return link_no;
 }
 
 const TOperatorNames& TOperatorResolver::Readers() {
@@ -417,16 +439,25 @@ std::int32_t TOperatorResolver::FindNamed(std::string_view name, std::string_vie
       // would miss it.
       answer.input_count += TOperatorResolver(*input).Find(name, qualifier, false, &reported, make_visible);
       // The own links that read what the input reported.
-      const TOperatorNames& readers = Readers();
-      const std::vector<std::int32_t>& first = readers.first_reader[side];
-      for (const std::int32_t input_link : reported) {
+      const auto keep = [&](std::int32_t link_no) {
+        std::vector<std::int32_t>& kept_links = Notes().mapped_links;
+        if (std::find(kept_links.begin() + answer.mapped_at, kept_links.end(), link_no) == kept_links.end()) {
+          kept_links.push_back(link_no);
+        }
+      };
+      for (std::size_t at = 0; at < reported.size(); ++at) {
+        const std::int32_t mirror = MirrorLink(side, reported[at]);
+        if (mirror >= 0) {
+          keep(mirror);
+          continue;
+        }
+        const TOperatorNames& readers = Readers();
+        const std::vector<std::int32_t>& first = readers.first_reader[side];
+        const std::int32_t input_link = reported[at];
         if (input_link < 0 || static_cast<std::size_t>(input_link) >= first.size()) continue;
         for (std::int32_t link_no = first[static_cast<std::size_t>(input_link)]; link_no >= 0;
              link_no = readers.next_reader[static_cast<std::size_t>(link_no)]) {
-          std::vector<std::int32_t>& kept_links = Notes().mapped_links;
-          if (std::find(kept_links.begin() + answer.mapped_at, kept_links.end(), link_no) == kept_links.end()) {
-            kept_links.push_back(link_no);
-          }
+          keep(link_no);
         }
       }
     }
@@ -444,14 +475,22 @@ std::int32_t TOperatorResolver::FindNamed(std::string_view name, std::string_vie
       }
       return std::int32_t{-1};
     };
-    answer.own_link = first_of(&TTesselFieldLink::Name);
-    if (!qualifier.empty()) {
-      const std::int32_t by_original = first_of(&TTesselFieldLink::OriginalName);
-      if (by_original >= 0 && (answer.own_link < 0 || by_original < answer.own_link)) answer.own_link = by_original;
-    }
-    if (answer.own_link < 0) {
-      answer.own_link = first_of(&TTesselFieldLink::DisplayName);
-      answer.own_by_title = answer.own_link >= 0;
+    // A join that mirrors its inputs has no link to find by a name of its
+    // own: each of its links is named, qualified and titled as the input
+    // link it reads, which that input reported already if it is meant.
+    // Looking would index every link of a chain once a join.
+    if (!MirrorsInputs() || name.empty()) {
+      answer.own_link = first_of(&TTesselFieldLink::Name);
+      if (!qualifier.empty()) {
+        const std::int32_t by_original = first_of(&TTesselFieldLink::OriginalName);
+        if (by_original >= 0 && (answer.own_link < 0 || by_original < answer.own_link)) {
+          answer.own_link = by_original;
+        }
+      }
+      if (answer.own_link < 0) {
+        answer.own_link = first_of(&TTesselFieldLink::DisplayName);
+        answer.own_by_title = answer.own_link >= 0;
+      }
     }
     TOperatorNames& notes = Notes();
     answer.mapped = static_cast<std::uint32_t>(notes.mapped_links.size()) - answer.mapped_at;

@@ -137,4 +137,56 @@ TEST_F(JoinChainCasesTest, TitlesThroughTheChainAreSqlites) {
   ExpectSameRows({{star}});
 }
 
+// Chains whose tables share no column name, as a query names its columns
+// unqualified: each join's links are its inputs', named as they are.
+// Columns of every depth by their bare name, qualified by table or alias,
+// a table's star and the whole star, with SQLite's values and titles; one
+// table that repeats a name makes it ambiguous above it, and qualified it
+// is found on either side.
+TEST_F(JoinChainCasesTest, ChainsOfDistinctNamesFindEveryColumnAsSqlite) {
+  constexpr int kDistinctTables = 30;
+  for (int table = 1; table <= kDistinctTables; ++table) {
+    const std::string number = std::to_string(table);
+    Both("create table u" + number + " (a" + number + " integer, b" + number + " integer)");
+    for (int row = 1; row <= 6; ++row) {
+      // Every fourth table lacks a row, which a LEFT chain carries up as nulls.
+      if (table % 4 == 0 && row == 1 + table % 6) continue;
+      Both("insert into u" + number + " values (" + std::to_string(row) + ", " + std::to_string(row + (table % 3 == 0 ? 1 : 0)) + ")");
+    }
+  }
+  Both("create table d (a1 integer, e integer)");
+  Both("insert into d values (2, 20)");
+  Both("insert into d values (3, 30)");
+  // "from u1 left join u2 on a2 = b1 ...", u7 under the alias q.
+  const auto chain = [](const std::string& kind, int count) {
+    std::string text = " from u1";
+    for (int table = 2; table <= count; ++table) {
+      const std::string number = std::to_string(table);
+      text += " " + kind + " join u" + number + (table == 7 ? " as q" : "") + " on a" + number + " = b" +
+              std::to_string(table - 1);
+    }
+    return text;
+  };
+  const std::string left = chain("left", kDistinctTables);
+  const std::string inner = chain("inner", 8);
+  ExpectSameRows({
+      {"select a1, b1, a2, b7, a8, a16, b23, a30, b30" + left},
+      {"select u3.a3, q.a7, q.b7, u29.b29, a29" + left + " where b28 is not null or a30 is null"},
+      {"select count(*), count(a30), count(b12), sum(a25)" + left},
+      {"select u4.*, q.*, u30.*" + left},
+      {"select *" + chain("left", 12)},
+      {"select a1, b8, u5.a5, q.b7" + inner},
+      {"select *" + inner},
+      {"select u1.a1, d.a1, e, b8" + chain("left", 8) + " left join d on d.a1 = a8"},
+  });
+  for (const std::string& select :
+       {"select a1, b14, q.a7, u20.b20" + left, "select u6.*, b30" + left, "select *" + chain("left", 10)}) {
+    EXPECT_EQ(Run(select).columns, LiteTitles(select)) << select;
+  }
+  // Unqualified, the name two tables of the chain have is no one column.
+  const std::string ambiguous = "select a1" + chain("left", 8) + " left join d on d.a1 = a8";
+  EXPECT_FALSE(Lite(ambiguous).has_value());
+  EXPECT_THROW(Run(ambiguous), ETesselException);
+}
+
 }  // namespace
