@@ -657,7 +657,7 @@ TEST_F(ValueCasesTest, ALongInListAnswersAsAShortOne) {
       {"select k from lk where (k) in " + list + " and (x - 0.5) < 10"},
       {"select k from lk where (k in " + list + ") or (x + 0.5) in " + list},
       {"select k from lk where k in (" + items + ", (1733), 2 * 1733, -(-5199))"},
-      {"select k, (select count(*) from lk b where b.k in " + list + " and b.k <= a.k) from lk a where k in " + list},
+      {"select k from lk a where k in (select b.k from lk b where b.k in " + list + ") and (x + 0.5) in " + list},
   });
   // A statement parser that rewrites the statement's tokens takes all of
   // them at once.
