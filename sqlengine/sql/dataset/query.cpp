@@ -147,21 +147,31 @@ TTesselQuery::~TTesselQuery() {
 
 void TTesselQuery::SetLines(std::vector<std::string> lines) {
   sql_ = std::move(lines);
-  sql_text_.clear();
+  sql_text_.reset();
   // Sized at once: grown by appending, a long text's string held room for
   // twice its length while the query lives.
   std::size_t size = 0;
   for (const std::string& line : sql_) size += line.size() + 2;
-  sql_text_.shrink_to_fit();
-  sql_text_.reserve(size);
+  std::string text;
+  text.reserve(size);
   for (const std::string& line : sql_) {
-    sql_text_ += line;
-    sql_text_ += "\r\n";
+    text += line;
+    text += "\r\n";
   }
+  sql_text_ = std::make_shared<const std::string>(std::move(text));
+  // A single line is the joined text short of its CR LF, exactly as it
+  // was given: it need not be held twice.
+  one_line_ = sql_.size() == 1;
+  if (one_line_) std::vector<std::string>().swap(sql_);
+}
+
+const std::vector<std::string>& TTesselQuery::SQL() const {
+  if (one_line_ && sql_.empty()) sql_.emplace_back(SQLText().substr(0, SQLText().size() - 2));
+  return sql_;
 }
 
 void TTesselQuery::SetSQL(std::vector<std::string> lines) {
-  if (lines == sql_) return;
+  if (lines == SQL()) return;
   CloseDataSet();
   SetLines(std::move(lines));
   QueryChanged();
@@ -171,11 +181,11 @@ void TTesselQuery::SetSQLText(std::string_view text) { SetSQL(SplitLines(text));
 
 void TTesselQuery::QueryChanged() {
   CloseDataSet();
-  if (sql_text_.find('?') != std::string::npos) {
-    std::string renamed = ReplaceQuestionMarkParams(sql_text_);
-    if (renamed != sql_text_) SetLines(SplitLines(renamed));
+  if (SQLText().find('?') != std::string::npos) {
+    std::string renamed = ReplaceQuestionMarkParams(SQLText());
+    if (renamed != SQLText()) SetLines(SplitLines(renamed));
   }
-  if (param_check_ && sql_text_.find(':') == std::string::npos) {
+  if (param_check_ && SQLText().find(':') == std::string::npos) {
     // No colon, no parameter: the list is left empty without a parse.
     params_.Clear();
   } else if (param_check_) {
@@ -213,7 +223,7 @@ void TTesselQuery::SetPrepared(bool value) {
     processor->SetInMemory(InMemory());
     processor->SetDatabaseName(DatabaseName());
     processor->SetSessionName(SessionName());
-    processor->SetSQL(text);
+    processor->SetSQL(sql_text_);
     processor_ = std::move(processor);
   } else {
     if (no_result_set_ && processor_ != nullptr) rows_affected_ = static_cast<std::int32_t>(processor_->RowsAffected());
@@ -282,13 +292,13 @@ void TTesselQuery::ExecSQL() {
 }
 
 TTesselCursor* TTesselQuery::ExecuteQuery(bool want_result) {
-  if (sql_.empty()) throw ETesselException(kNoSqlLines20034);
+  if (SQLText().empty()) throw ETesselException(kNoSqlLines20034);
   // Opening a text whose last statement returns no rows is refused before
   // any of it runs (it used to delete the rows of "delete from TB" first).
   // The text is cut once for both: the check and the run read its tokens.
   std::optional<TTesselLexedText> lexed;
   if (want_result) {
-    lexed = TTesselLexer::LexText(SQLText());
+    lexed = TTesselLexer::LexText(sql_text_);
     if (!TTesselLocalSQLProcessor::ReturnsRows(*lexed)) throw ETesselException(kCannotCreateHandle20001);
   }
   if (Database() != nullptr && Database()->BeforeExecuteSQL) {

@@ -54,7 +54,7 @@ class TTesselQuery : public TTesselDataSet {
   ~TTesselQuery() override;
 
   // ---- Text and parameters ------------------------------------------------------------
-  const std::vector<std::string>& SQL() const { return sql_; }
+  const std::vector<std::string>& SQL() const;
   // An unchanged text changes nothing; another closes the query first.
   void SetSQL(std::vector<std::string> lines);
   // The lines of `text` (cut at CR LF, LF or CR, but not inside a quoted
@@ -62,7 +62,7 @@ class TTesselQuery : public TTesselDataSet {
   void SetSQLText(std::string_view text);
   // The lines, each followed by CR LF: the text the processor runs, joined
   // once when the lines change.
-  const std::string& SQLText() const { return sql_text_; }
+  const std::string& SQLText() const { return *sql_text_; }
   TParams& Params() { return params_; }
   // The values of the parameters of the same names; none is added or removed.
   void SetParams(const TParams& params) { params_.AssignValues(params); }
@@ -109,8 +109,14 @@ class TTesselQuery : public TTesselDataSet {
   // The lines as set, and joined (SQLText).
   void SetLines(std::vector<std::string> lines);
 
-  std::vector<std::string> sql_;
-  std::string sql_text_;  // sql_ joined, see SQLText
+  // The lines; a single line is not held beside its joined text (a long
+  // generated statement would be held twice) but cut from it when asked
+  // for (one_line_).
+  mutable std::vector<std::string> sql_;
+  bool one_line_ = false;
+  // sql_ joined, see SQLText; shared with the processor and the lexer
+  // that read it, so that a long text is not held once by each.
+  std::shared_ptr<const std::string> sql_text_ = std::make_shared<const std::string>();
   TParams params_;
   std::unique_ptr<TTesselQueryDataLink> data_link_;
   std::unique_ptr<TTesselLocalSQLProcessor> processor_;  // while prepared

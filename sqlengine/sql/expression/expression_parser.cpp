@@ -86,8 +86,8 @@ bool DropPartialStar(TTesselExprNode& node) {
 TTesselExpressionParser::TTesselExpressionParser(TTesselLexer& lexer, const TTesselParseOptions& options)
     : lexer_(lexer), options_(options) {
   // Past the last token the end is reported at the last token's position.
-  if (!lexer_.GetCurrentToken(token_) && !lexer_.Tokens().empty()) {
-    token_ = lexer_.Tokens().back();
+  if (!lexer_.GetCurrentToken(token_) && lexer_.TokenCount() > 0) {
+    token_ = lexer_.TokenAt(lexer_.TokenCount() - 1);
     token_.Kind = K::tktNone;
   }
 }
@@ -156,9 +156,8 @@ void TTesselExpressionParser::Restore(std::int32_t index) {
 }
 
 bool TTesselExpressionParser::HoldsToken(std::int32_t index) const {
-  const std::vector<TToken>& tokens = lexer_.Tokens();
-  if (index < 0 || static_cast<std::size_t>(index) >= tokens.size()) return false;
-  const TToken& token = tokens[static_cast<std::size_t>(index)];
+  if (index < 0 || index >= lexer_.TokenCount()) return false;
+  const TToken& token = lexer_.TokenAt(index);
   // Within one statement a token is known by its place; a short text is
   // compared all the same, a long one by its length.
   constexpr std::size_t kComparedText = 64;
@@ -290,36 +289,27 @@ std::unique_ptr<TTesselExprNode> TTesselExpressionParser::BooleanPrimary() {
 // After a parenthesised search condition only AND, OR, IS [NOT] TRUE,
 // FALSE or UNKNOWN, a ")" or the caller's own words may stand.
 bool TTesselExpressionParser::ParenthesisOpensValue() {
-  const std::vector<TToken>& tokens = lexer_.Tokens();
-  if (closing_.empty()) {
-    // Each "(" with the index of its ")", found once for the whole parse:
-    // nested parentheses ask at every level.
-    closing_.assign(tokens.size(), -1);
-    std::vector<std::int32_t> open;
-    for (std::size_t index = 0; index < tokens.size(); ++index) {
-      if (tokens[index].Kind == K::tktLeftParenthesis) open.push_back(static_cast<std::int32_t>(index));
-      if (tokens[index].Kind == K::tktRightParenthesis && !open.empty()) {
-        closing_[static_cast<std::size_t>(open.back())] = static_cast<std::int32_t>(index);
-        open.pop_back();
-      }
-    }
-  }
-  const auto start = static_cast<std::size_t>(Save());
-  if (start >= closing_.size() || closing_[start] < 0) return false;
-  const auto after = static_cast<std::size_t>(closing_[start]) + 1;
-  if (after >= tokens.size()) return false;
-  const TToken& next = tokens[after];
+  const std::int32_t count = lexer_.TokenCount();
+  // Each "(" with the index of its ")", found once for the statement:
+  // nested parentheses ask at every level.
+  const std::vector<std::pair<std::int32_t, std::int32_t>>& closing = lexer_.ParenthesisPairs();
+  const std::int32_t start = Save();
+  const auto pair = std::lower_bound(closing.begin(), closing.end(), std::pair<std::int32_t, std::int32_t>(start, -1));
+  if (pair == closing.end() || pair->first != start) return false;
+  const std::int32_t after = pair->second + 1;
+  if (after >= count) return false;
+  const TToken next = lexer_.TokenAt(after);
   if (ComparisonOperator(next) != 0 || MultiplicativeOperator(next) != 0) return true;
   if (next.Kind == K::tktString && (next.Text == "+" || next.Text == "-" || next.Text == "||")) return true;
   if (IsReservedWord(next, w::kLike) || IsReservedWord(next, w::kBetween) || IsReservedWord(next, w::kIn) ||
       IsReservedWord(next, w::kNot)) {
     return true;
   }
-  if (!IsReservedWord(next, w::kIs) || after + 1 >= tokens.size()) return false;
+  if (!IsReservedWord(next, w::kIs) || after + 1 >= count) return false;
   // IS [NOT] NULL tests a value; IS [NOT] TRUE, FALSE, UNKNOWN a condition.
-  std::size_t word = after + 1;
-  if (IsReservedWord(tokens[word], w::kNot) && word + 1 < tokens.size()) ++word;
-  return IsReservedWord(tokens[word], w::kNull);
+  std::int32_t word = after + 1;
+  if (IsReservedWord(lexer_.TokenAt(word), w::kNot) && word + 1 < count) ++word;
+  return IsReservedWord(lexer_.TokenAt(word), w::kNull);
 }
 
 std::unique_ptr<TTesselExprNode> TTesselExpressionParser::Predicate() {
@@ -412,11 +402,11 @@ std::unique_ptr<TTesselExprNode> TTesselExpressionParser::InList(TNode tested, b
   {
     // Room for the items at once: a long list grown by doubling would hold
     // its old and new room together at its peak.
-    const std::vector<TToken>& tokens = lexer_.Tokens();
+    const std::int32_t count = lexer_.TokenCount();
     std::size_t items = 1;
     std::int32_t depth = 0;
-    for (std::size_t at = static_cast<std::size_t>(std::max(Save(), 0)); at < tokens.size(); ++at) {
-      const K kind = tokens[at].Kind;
+    for (std::int32_t at = std::max(Save(), 0); at < count; ++at) {
+      const K kind = lexer_.TokenAt(at).Kind;
       if (kind == K::tktLeftParenthesis) {
         ++depth;
       } else if (kind == K::tktRightParenthesis) {

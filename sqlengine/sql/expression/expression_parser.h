@@ -35,6 +35,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "sqlengine/storage/base/error_table.h"
@@ -197,7 +198,6 @@ class TTesselExpressionParser {
     std::int32_t end;
   };
   std::unordered_map<std::int32_t, TKept> kept_;  // given back, by start
-  std::vector<std::int32_t> closing_;  // by token index: the index of a "("'s ")", else -1; empty until asked
 };
 
 #endif  // MIROL_SQLENGINE_SQL_EXPRESSION_EXPRESSION_PARSER_H

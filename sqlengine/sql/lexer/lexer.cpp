@@ -7,6 +7,8 @@
 #include "sqlengine/sql/lexer/lexer.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <unordered_map>
 
 #include <array>
 #include <string_view>
@@ -126,16 +128,40 @@ int HexDigitValue(char c) {
   return 0;
 }
 
+// What a reading of a statement keeps and checks.
+struct TReadOptions {
+  // Binds parameter values (null: parameter tokens carry none); the values
+  // are looked up by where their token ends, and copied once.
+  const TTesselSQLParams* params = nullptr;
+  std::unordered_map<std::size_t, const TTesselVariant*>* bound = nullptr;
+  std::vector<std::unique_ptr<TTesselVariant>>* values = nullptr;
+  // Only the first bind_limit tokens are given values; a parameter after
+  // them is only checked for being in the list.
+  std::size_t bind_limit = SIZE_MAX;
+  std::vector<TToken>* tokens = nullptr;  // takes the first keep_limit tokens
+  std::size_t keep_limit = SIZE_MAX;
+  std::vector<TTesselLexPoint>* pieces = nullptr;  // where each further piece starts
+  std::size_t stop_after = SIZE_MAX;  // tokens read before it stops short of the end
+  bool check = true;                  // raises the statement's errors at its end
+};
+
 // Cuts one statement into tokens, from a text position to the ";" that ends
-// it or to the end of the text.
+// it or to the end of the text (or, reading a piece of it again, to the
+// piece's last token).
 class TStatementReader {
  public:
-  TStatementReader(TTesselTokenTexts& texts, std::size_t position, const TTesselSQLParams* params,
-                   std::vector<TToken>& tokens, std::vector<std::unique_ptr<TTesselVariant>>& values)
-      : texts_(texts), text_(texts.Text), pos_(position), params_(params), tokens_(tokens), values_(values) {}
+  TStatementReader(TTesselTokenTexts& texts, TTesselLexPoint start, const TReadOptions& options)
+      : texts_(texts),
+        text_(texts.Text),
+        pos_(start.Position),
+        options_(options),
+        line_(start.Line),
+        column_(start.Column) {}
 
   // Reads the statement; returns the position after it.
   std::size_t Read();
+  std::size_t Count() const { return count_; }
+  bool HasParams() const { return has_params_; }
 
  private:
   bool AtEnd() const { return pos_ >= text_.size(); }
@@ -164,13 +190,16 @@ class TStatementReader {
   void Number(TToken token, bool hexadecimal);
   void FinishHex(TToken token, std::string_view digits, std::int32_t line, std::int32_t column);
   void CheckEnd() const;
+  // The value of the parameter token that ends here (30358 for a name the
+  // list lacks).
+  const TTesselVariant* Bound(std::string_view name);
 
   TTesselTokenTexts& texts_;  // keeps the texts that differ from what was written
   std::string_view text_;
   std::size_t pos_;
-  const TTesselSQLParams* params_;
-  std::vector<TToken>& tokens_;
-  std::vector<std::unique_ptr<TTesselVariant>>& values_;
+  const TReadOptions& options_;
+  std::size_t count_ = 0;            // tokens read
+  bool has_params_ = false;
 
   std::int32_t line_ = 1;
   std::int32_t column_ = 1;
@@ -203,11 +232,14 @@ TToken TStatementReader::Start(TTokenKind kind) const {
 }
 
 std::size_t TStatementReader::Read() {
-  while (!AtEnd()) {
+  while (!AtEnd() && count_ < options_.stop_after) {
     const char c = Peek();
     switch (ClassOf(c)) {
       case C::kWhite: Advance(); break;
-      case C::kSemicolon: Advance(); CheckEnd(); return pos_;
+      case C::kSemicolon:
+        Advance();
+        if (options_.check) CheckEnd();
+        return pos_;
       case C::kQuote: case C::kLeftBracket: Quoted(Start(TTokenKind::tktQuotedString)); break;
       case C::kDollar: { TToken token = Start(TTokenKind::tktInt); Advance(); Number(token, true); break; }
       case C::kBang: Operator("="); break;
@@ -248,7 +280,7 @@ std::size_t TStatementReader::Read() {
       case C::kOther: Word(Start(TTokenKind::tktString)); break;
     }
   }
-  CheckEnd();
+  if (options_.check) CheckEnd();
   return pos_;
 }
 
@@ -320,7 +352,7 @@ void TStatementReader::Quoted(TToken token) {
     const std::size_t closing = pos_;
     Advance();
     if (AtEnd() || Peek() != close) {
-      token.Text = doubled ? texts_.Keep(std::move(decoded)) : TTokenText::Of(text_.substr(content, closing - content));
+      token.Text = doubled ? texts_.KeepAt(pos_, std::move(decoded)) : TTokenText::Of(text_.substr(content, closing - content));
       break;
     }
     if (!doubled) {
@@ -414,8 +446,16 @@ void TStatementReader::FinishHex(TToken token, std::string_view digits, std::int
   }
   std::uint64_t value = 0;
   for (char c : digits) value = (value << 4) | static_cast<std::uint64_t>(HexDigitValue(c));
-  token.Text = texts_.Keep(std::to_string(static_cast<std::int64_t>(value)));
+  token.Text = texts_.KeepAt(pos_, std::to_string(static_cast<std::int64_t>(value)));
   Finish(token);
+}
+
+const TTesselVariant* TStatementReader::Bound(std::string_view name) {
+  const auto known = options_.bound->find(pos_);
+  if (known != options_.bound->end()) return known->second;
+  const TTesselVariant* value = BoundValue(*options_.params, name, *options_.values);
+  options_.bound->emplace(pos_, value);
+  return value;
 }
 
 void TStatementReader::Finish(TToken token) {
@@ -423,7 +463,14 @@ void TStatementReader::Finish(TToken token) {
                               token.Kind == TTokenKind::tktBackQuotedString;
   if (token.ParamPrefix && parameter_kind) {
     token.Kind = TTokenKind::tktParameter;
-    if (params_ != nullptr) token.Value = BoundValue(*params_, token.Text, values_);
+    has_params_ = true;
+    if (options_.params != nullptr) {
+      if (count_ < options_.bind_limit) {
+        token.Value = Bound(token.Text);
+      } else if (options_.params->FindParam(token.Text) == nullptr) {
+        throw ETesselException(kParamValueNotFound30358, {std::string(token.Text.View())});
+      }
+    }
   } else if (token.Kind == TTokenKind::tktString) {
     const int id = FindReservedWord(token.Text);
     if (id >= 0) {
@@ -431,7 +478,13 @@ void TStatementReader::Finish(TToken token) {
       token.ReservedId = static_cast<std::int16_t>(id);
     }
   }
-  tokens_.push_back(token);
+  if (options_.tokens != nullptr && count_ < options_.keep_limit) options_.tokens->push_back(token);
+  ++count_;
+  // The next piece is read again from here: the blanks and comments
+  // before its first token are skipped as on the first reading.
+  if (options_.pieces != nullptr && count_ % TTesselLexedStatement::kTokensPerPiece == 0) {
+    options_.pieces->push_back({pos_, line_, column_});
+  }
 }
 
 void TStatementReader::CheckEnd() const {
@@ -444,86 +497,242 @@ void TStatementReader::CheckEnd() const {
 
 }  // namespace
 
+TTokenText TTesselTokenTexts::KeepAt(std::size_t end, std::string text) {
+  const auto known = KeptAt.find(end);
+  if (known != KeptAt.end()) return known->second;
+  const TTokenText kept = Keep(std::move(text));
+  KeptAt.emplace(end, kept);
+  return kept;
+}
+
 TTesselLexer::TTesselLexer(std::string text, const TTesselSQLParams* params)
+    : TTesselLexer(std::make_shared<const std::string>(std::move(text)), params) {}
+
+TTesselLexer::TTesselLexer(std::shared_ptr<const std::string> text, const TTesselSQLParams* params)
     : texts_(std::make_shared<TTesselTokenTexts>()), params_(params) {
-  texts_->Text = std::move(text);
+  texts_->Source = std::move(text);
+  texts_->Text = *texts_->Source;
 }
 
 TTesselLexer::TTesselLexer(const TTesselLexedText& lexed, const TTesselSQLParams* params)
-    : lexed_texts_(lexed.Texts), lexed_(&lexed), params_(params) {}
+    : texts_(lexed.Texts), lexed_(&lexed), params_(params) {}
 
 TTesselLexer::TTesselLexer(TTesselLexedText&& lexed, const TTesselSQLParams* params)
-    : lexed_texts_(lexed.Texts),
+    : texts_(lexed.Texts),
       owned_lexed_(std::move(lexed)),
       owns_lexed_(true),
       lexed_(&owned_lexed_),
       params_(params) {}
 
+TTesselLexer::~TTesselLexer() = default;
+
 TTesselLexedText TTesselLexer::LexText(std::string text) {
+  return LexText(std::make_shared<const std::string>(std::move(text)));
+}
+
+TTesselLexedText TTesselLexer::LexText(std::shared_ptr<const std::string> text) {
   TTesselLexedText lexed;
   TTesselLexer lexer(std::move(text), nullptr);
   lexed.Texts = lexer.texts_;
-  while (lexer.NextStatement()) {
-    lexed.Statements.push_back(std::move(lexer.tokens_));
-    // The tokens were gathered by doubling: kept as they are, an IN list
-    // of a million numbers held room for nearly twice its tokens while it
-    // ran.
-    lexed.Statements.back().shrink_to_fit();
+  const std::size_t size = lexer.texts_->Text.size();
+  while (lexer.position_ < size) {
+    TTesselLexedStatement statement;
+    lexer.ReadStatement({lexer.position_, 1, 1}, false, statement);
+    if (statement.Count == 0) continue;
+    // A script of many statements keeps no spare room per statement.
+    statement.Head.shrink_to_fit();
+    lexed.Statements.push_back(std::move(statement));
   }
   return lexed;
 }
 
-bool TTesselLexer::NextStatement() {
-  FreeTokenValues();
-  ++statement_index_;
-  tokens_.clear();
-  current_ = 0;
-  if (lexed_ != nullptr) {
-    if (position_ >= lexed_->Statements.size()) return false;
-    if (owns_lexed_) {
-      tokens_ = std::move(owned_lexed_.Statements[position_++]);
-    } else {
-      tokens_ = lexed_->Statements[position_++];
-    }
-    BindParams();
-    return true;
+void TTesselLexer::ReadStatement(TTesselLexPoint start, bool bind, TTesselLexedStatement& statement) {
+  TReadOptions options;
+  if (bind && params_ != nullptr) {
+    options.params = params_;
+    options.bound = &bound_;
+    options.values = &values_;
+    options.bind_limit = TTesselLexedStatement::kTokensPerPiece;
   }
-  // Room for a short statement's tokens at once, not grown from one by
-  // doubling; bounded, so that a script of many statements keeps no
-  // spare room per statement worth speaking of.
-  constexpr std::size_t kFirstTokens = 16;
-  const std::size_t size = texts_->Text.size();
-  if (position_ < size) tokens_.reserve(std::min(kFirstTokens, (size - position_) / 4 + 4));
-  while (tokens_.empty() && position_ < size) {
-    TStatementReader reader(*texts_, position_, params_, tokens_, values_);
-    position_ = reader.Read();
+  options.tokens = &statement.Head;
+  options.keep_limit = TTesselLexedStatement::kTokensPerPiece;
+  options.pieces = &statement.Pieces;
+  TStatementReader reader(*texts_, start, options);
+  position_ = reader.Read();
+  statement.Start = start;
+  statement.Count = static_cast<std::int32_t>(reader.Count());
+  statement.HasParams = reader.HasParams();
+  // A short statement's head is its last piece too: there is no piece
+  // after the statement's last token to be read.
+  if (!statement.Pieces.empty() &&
+      static_cast<std::size_t>(statement.Count) == statement.Pieces.size() * TTesselLexedStatement::kTokensPerPiece) {
+    statement.Pieces.pop_back();
   }
-  return !tokens_.empty();
 }
 
-void TTesselLexer::BindParams() {
-  if (params_ == nullptr) return;
-  for (TToken& token : tokens_) {
-    if (token.Kind == TTokenKind::tktParameter) token.Value = BoundValue(*params_, token.Text, values_);
+void TTesselLexer::ClearPieces() {
+  for (TPiece& piece : pieces_) {
+    piece.Number = -1;
+    piece.Used = 0;
+    piece.Tokens.clear();
   }
+}
+
+void TTesselLexer::Adopt(const TTesselLexedStatement& statement) {
+  TTesselLexedStatement copy = statement;
+  Adopt(std::move(copy));
+}
+
+void TTesselLexer::Adopt(TTesselLexedStatement&& statement) {
+  start_ = statement.Start;
+  count_ = statement.Count;
+  ClearPieces();
+  piece_starts_ = std::move(statement.Pieces);
+  pieces_[0].Tokens = std::move(statement.Head);
+  pieces_[0].Number = 0;
+  pieces_[0].Used = ++uses_;
+}
+
+bool TTesselLexer::NextStatement() {
+  FreeTokenValues();
+  values_freed_ = false;
+  ++statement_index_;
+  current_ = 0;
+  whole_ = false;
+  tokens_.clear();
+  count_ = 0;
+  ClearPieces();
+  parenthesis_pairs_.clear();
+  parenthesis_pairs_known_ = false;
+  if (lexed_ != nullptr) {
+    if (position_ >= lexed_->Statements.size()) return false;
+    const std::size_t at = position_++;
+    const TTesselLexedStatement& statement = lexed_->Statements[at];
+    if (statement.HasParams && params_ != nullptr) {
+      // The values are bound as on the text itself, a missing one raising
+      // 30358 before any of the statement is parsed.
+      const std::size_t next = position_;
+      TTesselLexedStatement bound;
+      ReadStatement(statement.Start, true, bound);
+      position_ = next;
+      Adopt(std::move(bound));
+    } else if (owns_lexed_) {
+      Adopt(std::move(owned_lexed_.Statements[at]));
+    } else {
+      Adopt(statement);
+    }
+    return true;
+  }
+  const std::size_t size = texts_->Text.size();
+  while (position_ < size) {
+    TTesselLexedStatement statement;
+    ReadStatement({position_, 1, 1}, true, statement);
+    if (statement.Count > 0) {
+      Adopt(std::move(statement));
+      return true;
+    }
+  }
+  return false;
+}
+
+const TTesselLexer::TPiece& TTesselLexer::Piece(std::int32_t number) const {
+  TPiece* oldest = &pieces_[0];
+  for (TPiece& piece : pieces_) {
+    if (piece.Number == number) {
+      piece.Used = ++uses_;
+      return piece;
+    }
+    if (piece.Used < oldest->Used) oldest = &piece;
+  }
+  // Read again from where the piece starts; the statement showed its
+  // errors when it was first read.
+  constexpr std::size_t kPer = TTesselLexedStatement::kTokensPerPiece;
+  TReadOptions options;
+  if (params_ != nullptr && !values_freed_) {
+    options.params = params_;
+    options.bound = &bound_;
+    options.values = &values_;
+  }
+  oldest->Number = -1;
+  oldest->Tokens.clear();
+  oldest->Tokens.reserve(kPer);
+  options.tokens = &oldest->Tokens;
+  options.stop_after = std::min(kPer, static_cast<std::size_t>(count_) - static_cast<std::size_t>(number) * kPer);
+  options.check = false;
+  const TTesselLexPoint start = number == 0 ? start_ : piece_starts_[static_cast<std::size_t>(number) - 1];
+  TStatementReader reader(*texts_, start, options);
+  reader.Read();
+  oldest->Number = number;
+  oldest->Used = ++uses_;
+  return *oldest;
+}
+
+std::int32_t TTesselLexer::TokenCount() const {
+  return whole_ ? static_cast<std::int32_t>(tokens_.size()) : count_;
+}
+
+const TToken& TTesselLexer::TokenAt(std::int32_t index) const {
+  if (whole_) return tokens_[static_cast<std::size_t>(index)];
+  constexpr auto kPer = static_cast<std::int32_t>(TTesselLexedStatement::kTokensPerPiece);
+  return Piece(index / kPer).Tokens[static_cast<std::size_t>(index % kPer)];
+}
+
+std::vector<TToken>& TTesselLexer::Tokens() {
+  // The caller may rewrite them.
+  parenthesis_pairs_known_ = false;
+  parenthesis_pairs_.clear();
+  if (whole_) return tokens_;
+  TReadOptions options;
+  if (params_ != nullptr && !values_freed_) {
+    options.params = params_;
+    options.bound = &bound_;
+    options.values = &values_;
+  }
+  tokens_.clear();
+  tokens_.reserve(static_cast<std::size_t>(count_));
+  options.tokens = &tokens_;
+  options.stop_after = static_cast<std::size_t>(count_);
+  options.check = false;
+  TStatementReader reader(*texts_, start_, options);
+  reader.Read();
+  whole_ = true;
+  ClearPieces();
+  return tokens_;
+}
+
+const std::vector<std::pair<std::int32_t, std::int32_t>>& TTesselLexer::ParenthesisPairs() const {
+  if (parenthesis_pairs_known_) return parenthesis_pairs_;
+  std::vector<std::int32_t> open;
+  const std::int32_t count = TokenCount();
+  for (std::int32_t index = 0; index < count; ++index) {
+    const TTokenKind kind = TokenAt(index).Kind;
+    if (kind == TTokenKind::tktLeftParenthesis) open.push_back(index);
+    if (kind == TTokenKind::tktRightParenthesis && !open.empty()) {
+      parenthesis_pairs_.emplace_back(open.back(), index);
+      open.pop_back();
+    }
+  }
+  std::sort(parenthesis_pairs_.begin(), parenthesis_pairs_.end());
+  parenthesis_pairs_known_ = true;
+  return parenthesis_pairs_;
 }
 
 bool TTesselLexer::GetCurrentToken(TToken& token) const {
-  if (current_ < 0 || current_ >= static_cast<std::int32_t>(tokens_.size())) {
+  if (current_ < 0 || current_ >= TokenCount()) {
     token.Kind = TTokenKind::tktNone;
     return false;
   }
-  token = tokens_[static_cast<std::size_t>(current_)];
+  token = TokenAt(current_);
   return true;
 }
 
 bool TTesselLexer::PeekNextToken(TToken& token) const {
   const std::int32_t next = current_ + 1;
-  if (next < 0 || next >= static_cast<std::int32_t>(tokens_.size())) {
+  if (next < 0 || next >= TokenCount()) {
     token.Kind = TTokenKind::tktNone;
     return false;
   }
-  token = tokens_[static_cast<std::size_t>(next)];
+  token = TokenAt(next);
   return true;
 }
 
@@ -540,5 +749,10 @@ bool TTesselLexer::SetCurrentTokenIndex(std::int32_t index, TToken& token) {
 
 void TTesselLexer::FreeTokenValues() {
   for (TToken& token : tokens_) token.Value = nullptr;
+  for (TPiece& piece : pieces_) {
+    for (TToken& token : piece.Tokens) token.Value = nullptr;
+  }
   values_.clear();
+  bound_.clear();
+  values_freed_ = true;
 }

@@ -27,6 +27,15 @@
 // once. Such a text has shown its lexical errors already, so the only error
 // left to a lexer over it is 30358, at the same statement as on the text.
 //
+// Memory. A statement is cut once as it becomes current, which raises its
+// errors and counts its tokens, but only its first tokens are kept, with
+// the place where each further piece of kTokensPerPiece tokens starts: a
+// token asked for by its index is read again from the text with its piece,
+// and a few pieces are kept at a time. A statement of a million tokens
+// then costs its text and some KB, not 32 bytes a token; its parameter
+// values and the texts it does not hold as written are made once and found
+// again by where their token ends.
+//
 // Ownership: the parameter list is borrowed and must outlive the lexer; the
 // parameter values copied into tokens belong to the lexer and live until
 // the next statement is read. A token's text points into the text the lexer
@@ -35,11 +44,14 @@
 #ifndef MIROL_SQLENGINE_SQL_LEXER_LEXER_H
 #define MIROL_SQLENGINE_SQL_LEXER_LEXER_H
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "sqlengine/sql/lexer/sql_params.h"
@@ -50,37 +62,69 @@
 // with a doubled quote, a hexadecimal number in decimal, a token a
 // statement parser made). A deque, as its elements never move.
 struct TTesselTokenTexts {
-  std::string Text;
+  // The SQL text, shared with its owner where it has one (a query).
+  std::shared_ptr<const std::string> Source;
+  std::string_view Text;  // *Source
   std::deque<std::string> Kept;
+  // The kept texts of the tokens of Text, by the position where the token
+  // ends: a token read again finds its text instead of keeping another.
+  std::unordered_map<std::size_t, TTokenText> KeptAt;
 
   // Keeps `text` for the tokens that point at it.
   TTokenText Keep(std::string text) { return TTokenText::Of(Kept.emplace_back(std::move(text))); }
+  // Keeps `text` for the token of Text that ends at `end`, once.
+  TTokenText KeepAt(std::size_t end, std::string text);
 };
 
-// The statements of a text that hold a token, each its tokens, parameter
-// tokens without values, with the texts those tokens point into.
+// Where the lexer stands in a text: the statements count lines and columns
+// from their own start.
+struct TTesselLexPoint {
+  std::size_t Position = 0;
+  std::int32_t Line = 1;
+  std::int32_t Column = 1;
+};
+
+// One statement that holds a token, as cut ahead. Its tokens are not all
+// kept: a statement of millions of tokens is read again piece by piece
+// when it runs. Head holds its first tokens (all of a short statement's),
+// Pieces where each further run of kTokensPerPiece tokens starts.
+struct TTesselLexedStatement {
+  static constexpr std::size_t kTokensPerPiece = 2048;
+
+  TTesselLexPoint Start;
+  std::int32_t Count = 0;          // tokens of the statement
+  bool HasParams = false;          // a parameter token stands in it
+  std::vector<TToken> Head;        // its first min(Count, kTokensPerPiece) tokens
+  std::vector<TTesselLexPoint> Pieces;  // the start of piece n + 1 at n
+};
+
+// The statements of a text that hold a token, parameter tokens without
+// values, with the texts those tokens point into.
 struct TTesselLexedText {
-  std::vector<std::vector<TToken>> Statements;
-  std::shared_ptr<const TTesselTokenTexts> Texts;
+  std::vector<TTesselLexedStatement> Statements;
+  std::shared_ptr<TTesselTokenTexts> Texts;
 };
 
 class TTesselLexer {
  public:
   // `params` may be null: parameter tokens then carry no value.
   TTesselLexer(std::string text, const TTesselSQLParams* params);
+  // Over a text that the lexer shares with its owner instead of copying it.
+  TTesselLexer(std::shared_ptr<const std::string> text, const TTesselSQLParams* params);
   // Over a text lexed ahead, which is borrowed and must outlive the lexer.
   TTesselLexer(const TTesselLexedText& lexed, const TTesselSQLParams* params);
-  // Over a text lexed ahead that the lexer takes: each statement's tokens
-  // are moved out as it becomes current instead of copied, so a long
-  // statement's tokens are held once, not twice.
+  // Over a text lexed ahead that the lexer takes.
   TTesselLexer(TTesselLexedText&& lexed, const TTesselSQLParams* params);
   // Cuts the whole text, raising its lexical errors.
   static TTesselLexedText LexText(std::string text);
+  static TTesselLexedText LexText(std::shared_ptr<const std::string> text);
   TTesselLexer(const TTesselLexer&) = delete;
   TTesselLexer& operator=(const TTesselLexer&) = delete;
+  ~TTesselLexer();
 
   // Reads the next statement that holds a token and makes its first token
-  // current; false when the rest of the text holds none.
+  // current; false when the rest of the text holds none. The statement's
+  // lexical errors are raised here, before any of it is parsed.
   bool NextStatement();
   // Copies the current token. Past the last token only Kind is set (to
   // tktNone), so a caller that reports an unexpected end still has the last
@@ -100,30 +144,66 @@ class TTesselLexer {
   TTokenText KeepText(std::string text) { return TTokenText::Of(kept_.emplace_back(std::move(text))); }
 
   std::int32_t StatementIndex() const { return statement_index_; }
-  // The current statement's tokens, which statement parsers may rewrite.
-  std::vector<TToken>& Tokens() { return tokens_; }
-  const std::vector<TToken>& Tokens() const { return tokens_; }
+  // The current statement's number of tokens, and its token at `index`
+  // (0 <= index < TokenCount()); the reference holds until the next call.
+  // A long statement's tokens are read again from its text as they are
+  // asked for, a few pieces of them kept at a time.
+  std::int32_t TokenCount() const;
+  const TToken& TokenAt(std::int32_t index) const;
+  // The current statement's tokens, all of them, which statement parsers
+  // may rewrite: the statement is then held token by token.
+  std::vector<TToken>& Tokens();
+  // Each "(" of the current statement that is closed, with the index of
+  // its ")", in the order of the "(": found once for all the parsers that
+  // ask, as each question would otherwise read the whole statement.
+  const std::vector<std::pair<std::int32_t, std::int32_t>>& ParenthesisPairs() const;
 
  private:
-  // Gives the current statement's parameter tokens their values (30358
-  // for a name the list lacks).
-  void BindParams();
+  struct TPiece {
+    std::int32_t Number = -1;  // of the statement's pieces; -1 for none
+    std::uint64_t Used = 0;    // when last asked for, to give up the oldest
+    std::vector<TToken> Tokens;
+  };
+  static constexpr std::size_t kPiecesKept = 4;
+
+  // Cuts the statement at `start` to its end, raising its errors, keeping
+  // its head and where its pieces start; values are bound when `bind`.
+  void ReadStatement(TTesselLexPoint start, bool bind, TTesselLexedStatement& statement);
+  // Makes a statement cut ahead the current one.
+  void Adopt(const TTesselLexedStatement& statement);
+  void Adopt(TTesselLexedStatement&& statement);
+  // The piece of tokens `number`, read again from the text when no longer kept.
+  const TPiece& Piece(std::int32_t number) const;
+  void ClearPieces();
 
   // The text read and the texts its tokens point into; shared with the
   // lexed text a lexer over a text lexed ahead reads.
   std::shared_ptr<TTesselTokenTexts> texts_;
-  std::shared_ptr<const TTesselTokenTexts> lexed_texts_;
   std::deque<std::string> kept_;  // texts of tokens the statement parsers made
-  TTesselLexedText owned_lexed_;  // taken by the moving constructor; statements read are left empty
+  TTesselLexedText owned_lexed_;  // taken by the moving constructor
   const bool owns_lexed_ = false;
   const TTesselLexedText* const lexed_ = nullptr;  // borrowed or owned_lexed_; null: read texts_
   const TTesselSQLParams* const params_;  // borrowed; may be null
 
   std::size_t position_ = 0;             // where the next statement starts (of lexed_: its index)
   std::int32_t statement_index_ = -1;    // -1 before the first statement
-  std::vector<TToken> tokens_;           // of the current statement
   std::int32_t current_ = 0;             // index of the current token
-  std::vector<std::unique_ptr<TTesselVariant>> values_;  // parameter values of tokens_
+  // The current statement: where it and its pieces start, its number of
+  // tokens, the pieces kept; or, once Tokens() was asked for, all its tokens.
+  TTesselLexPoint start_;
+  std::vector<TTesselLexPoint> piece_starts_;
+  std::int32_t count_ = 0;
+  mutable std::array<TPiece, kPiecesKept> pieces_;
+  mutable std::uint64_t uses_ = 0;
+  bool whole_ = false;
+  std::vector<TToken> tokens_;           // when whole_
+  bool values_freed_ = false;            // FreeTokenValues was called for this statement
+  mutable std::vector<std::pair<std::int32_t, std::int32_t>> parenthesis_pairs_;
+  mutable bool parenthesis_pairs_known_ = false;
+  // Parameter values of the current statement, by the position where the
+  // token ends, so that a token read again points at the same value.
+  mutable std::unordered_map<std::size_t, const TTesselVariant*> bound_;
+  mutable std::vector<std::unique_ptr<TTesselVariant>> values_;
 };
 
 #endif  // MIROL_SQLENGINE_SQL_LEXER_LEXER_H

@@ -25,7 +25,8 @@ std::string ReplaceQuestionMarkParams(std::string_view text) {
   std::string out;
   int question_marks = 0;
   while (lexer.NextStatement()) {
-    for (const TToken& token : lexer.Tokens()) {
+    for (std::int32_t index = 0; index < lexer.TokenCount(); ++index) {
+      const TToken& token = lexer.TokenAt(index);
       switch (token.Kind) {
         case TTokenKind::tktParameter:
           out += ':';

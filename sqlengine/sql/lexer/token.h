@@ -7,9 +7,10 @@
 // A token does not own its text: Text points into the statement's text, or
 // into a text its lexer keeps where the token's text differs from what was
 // written (a literal with a doubled quote, a hexadecimal number in decimal,
-// a token a statement parser made). A long statement holds millions of
-// tokens, so a token is 32 bytes and no allocation of its own; its text is
-// valid while its lexer (or the lexed text it came from) lives.
+// a token a statement parser made). Tokens are copied often and a
+// statement parser may hold all of a statement's, so a token is 32 bytes
+// and no allocation of its own; its text is valid while its lexer (or the
+// lexed text it came from) lives.
 #ifndef MIROL_SQLENGINE_SQL_LEXER_TOKEN_H
 #define MIROL_SQLENGINE_SQL_LEXER_TOKEN_H
 

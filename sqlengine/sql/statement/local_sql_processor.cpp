@@ -94,7 +94,7 @@ bool TTesselLocalSQLProcessor::RunInsertAgain() {
 }
 
 void TTesselLocalSQLProcessor::SetLexedText(TTesselLexedText lexed, std::string_view text) {
-  if (text == sql_) lexed_ = std::move(lexed);
+  if (text == SQL()) lexed_ = std::move(lexed);
 }
 
 TTesselCursor* TTesselLocalSQLProcessor::Execute() {
@@ -120,7 +120,7 @@ TTesselCursor* TTesselLocalSQLProcessor::ExecuteStatements() {
   if (lexed.has_value()) {
     reader.emplace(std::move(*lexed), &params_);
   } else {
-    reader.emplace(SQL(), &params_);
+    reader.emplace(sql_, &params_);
   }
   TTesselLexer& lexer = *reader;
   std::int64_t total = 0;
@@ -214,5 +214,5 @@ bool TTesselLocalSQLProcessor::TextReturnsRows(std::string_view text) {
 }
 
 bool TTesselLocalSQLProcessor::ReturnsRows(const TTesselLexedText& lexed) {
-  return !lexed.Statements.empty() && StartsQuery(lexed.Statements.back().front());
+  return !lexed.Statements.empty() && StartsQuery(lexed.Statements.back().Head.front());
 }

@@ -61,11 +61,13 @@ class TTesselLocalSQLProcessor {
   TTesselCursor* Execute();
   // Execute, dropping the result.
   void ExecSQL() { Execute(); }
-  void SetSQL(std::string_view text) {
-    sql_.assign(text);
+  void SetSQL(std::string_view text) { SetSQL(std::make_shared<const std::string>(text)); }
+  // The text shared with its owner, which then holds it once.
+  void SetSQL(std::shared_ptr<const std::string> text) {
+    sql_ = std::move(text);
     lexed_.reset();
   }
-  const std::string& SQL() const { return sql_; }
+  const std::string& SQL() const { return *sql_; }
 
   TTesselQuery* Query() const { return query_; }
   bool ResultReadOnly() const { return result_read_only_; }
@@ -124,7 +126,7 @@ class TTesselLocalSQLProcessor {
   bool request_live_ = false;      // set by the query: it asks for a live result
   bool in_memory_ = false;         // set by the query: it works in memory
   std::int64_t rows_affected_ = 0;
-  std::string sql_;
+  std::shared_ptr<const std::string> sql_ = std::make_shared<const std::string>();
   std::optional<TTesselLexedText> lexed_;  // of sql_, for the next Execute; see SetLexedText
   TTesselSQLParams params_;
   // The sessions the operator trees open their cursors in; taken at the

@@ -103,17 +103,18 @@ void TTesselSQLInsert::ParseValues() {
 }
 
 void TTesselSQLInsert::NoteValueSource(std::size_t first, std::size_t end) {
-  const std::vector<TToken>& tokens = Lexer().Tokens();
+  const TTesselLexer& lexer = Lexer();
   const TTesselExpression& value = *values_.back();
   std::size_t params = 0;
-  for (std::size_t index = first; index < end && index < tokens.size(); ++index) {
-    if (tokens[index].Kind == K::tktParameter) ++params;
+  const auto count = static_cast<std::size_t>(lexer.TokenCount());
+  for (std::size_t index = first; index < end && index < count; ++index) {
+    if (lexer.TokenAt(static_cast<std::int32_t>(index)).Kind == K::tktParameter) ++params;
   }
   if (params == 0) {
     if (!value.IsConst()) runs_again_ = false;
     return;
   }
-  const TToken& token = tokens[first];
+  const TToken token = lexer.TokenAt(static_cast<std::int32_t>(first));
   // Only the kinds the parser turns into a plain constant node; a Boolean
   // or a date steers it through other productions. A BLOB is parsed
   // afresh each run, so its value never outlives the run that gave it.

@@ -651,7 +651,18 @@ TEST_F(ValueCasesTest, ALongInListAnswersAsAShortOne) {
       {"select k from lk where x - 0.5 in " + list},
       {"select count(*) from lk where k in (" + items + ", null)"},
       {"select k from lk where k in (-1733, 0, 1733, 3466, -34660, 5199, 99999, 1, 2, 3)"},
+      // The statement is read again piece by piece: a parser that goes
+      // back over the list (a parenthesised operand, an item that is no
+      // constant after thousands that are) reads the same tokens.
+      {"select k from lk where (k) in " + list + " and (x - 0.5) < 10"},
+      {"select k from lk where (k in " + list + ") or (x + 0.5) in " + list},
+      {"select k from lk where k in (" + items + ", (1733), 2 * 1733, -(-5199))"},
+      {"select k from lk a where k in (select b.k from lk b where b.k in " + list + ") and (x + 0.5) in " + list},
   });
+  // A statement parser that rewrites the statement's tokens takes all of
+  // them at once.
+  Both("delete from lk where k in " + list);
+  ExpectSameRows({{"select k, l, x, s from lk"}});
 }
 
 // A set operation's columns take the first member's types: the second

@@ -138,7 +138,8 @@ TEST(LexerTest, TokenTextsAreTheWrittenTextOrTheDecodedOne) {
     }
     std::vector<TExpected> got;
     if (!lexed.Statements.empty()) {
-      for (const TToken& token : lexed.Statements.front()) {
+      EXPECT_EQ(static_cast<std::size_t>(lexed.Statements.front().Count), lexed.Statements.front().Head.size());
+      for (const TToken& token : lexed.Statements.front().Head) {
         got.push_back({token.Kind, token.Text, token.Line, token.Column});
       }
     }
@@ -295,11 +296,121 @@ TEST(LexerTest, ATextLexedAheadReadsAsTheTextItself) {
     }
     // The borrowed text is left whole for its owner.
     EXPECT_EQ(lexed.Statements.size(), TTesselLexer::LexText(text).Statements.size()) << text;
-    for (const std::vector<TToken>& statement : lexed.Statements) EXPECT_FALSE(statement.empty()) << text;
+    for (const TTesselLexedStatement& statement : lexed.Statements) EXPECT_FALSE(statement.Head.empty()) << text;
   }
   // Lexing ahead raises the text's own errors at once.
   EXPECT_TESSEL_ERROR(TTesselLexer::LexText("select 1; select 'open"), 30061,
                       "Unterminated string at line 1, column 9");
+}
+
+// A statement of many tokens is read again from its text piece by piece
+// as the parser asks for its tokens, a few pieces kept at a time. Read in
+// any order, through a lexer over the text, over the text lexed ahead, or
+// whole, its tokens are those written, with their lines, columns, decoded
+// texts and parameter values; its errors are still raised before any of
+// it is read, wherever in it they stand.
+struct TLongStatement {
+  std::string text;
+  std::vector<TExpected> tokens;
+  std::int32_t line = 1;  // where the text ends
+  std::int32_t column = 1;
+};
+
+TLongStatement MakeLongStatement(int lines) {
+  TLongStatement statement;
+  // Writes `written` as a token that reads as `kind` and `text`, then `after`.
+  const auto put = [&](K kind, const std::string& written, const std::string& text, const std::string& after) {
+    if (kind != K::tktNone) statement.tokens.push_back({kind, text, statement.line, statement.column});
+    for (const char c : written + after) {
+      if (c == '\n') {
+        ++statement.line;
+        statement.column = 1;
+      } else if (c != '\r') {
+        ++statement.column;
+      }
+    }
+    statement.text += written + after;
+  };
+  for (int line = 0; line < lines; ++line) {
+    put(K::tktNone, "", "", "  ");
+    put(K::tktString, "w" + std::to_string(line), "w" + std::to_string(line), " ");
+    put(K::tktComma, ",", ",", "\t");
+    put(K::tktInt, "$1F", "31", " ");
+    put(K::tktQuotedString, "'a''b'", "a'b", "");
+    put(K::tktParameter, ":p", "p", " /* note */ ");
+    if (line % 97 == 0) put(K::tktQuotedString, "'x\r\ny'", "x\r\ny", " ");
+    put(K::tktNone, "", "", line % 2 == 0 ? "-- rest\r\n" : "\r\n");
+  }
+  return statement;
+}
+
+TEST(LexerTest, ALongStatementReadsPieceByPieceAsWritten) {
+  TTesselSQLParams params;
+  TTesselSQLParam& par = params.AddParam();
+  par.SetName("p");
+  par.SetAsString("A1");
+  // Some ten pieces, more than are kept at a time.
+  const TLongStatement statement = MakeLongStatement(4000);
+  const std::vector<TExpected>& expected = statement.tokens;
+  ASSERT_GT(expected.size(), 8 * TTesselLexedStatement::kTokensPerPiece);
+  const auto read_token = [](const TToken& token) { return TExpected{token.Kind, token.Text, token.Line, token.Column}; };
+
+  TTesselLexer from_text(statement.text, &params);
+  ASSERT_TRUE(from_text.NextStatement());
+  ASSERT_EQ(from_text.TokenCount(), static_cast<std::int32_t>(expected.size()));
+  std::vector<const TTesselVariant*> values(expected.size(), nullptr);
+  // Backwards, then by strides through the pieces: each asks for pieces
+  // given up before.
+  for (std::int32_t index = from_text.TokenCount() - 1; index >= 0; --index) {
+    const TToken& token = from_text.TokenAt(index);
+    ASSERT_EQ(read_token(token), expected[static_cast<std::size_t>(index)]) << index;
+    values[static_cast<std::size_t>(index)] = token.Value;
+    if (token.Kind == K::tktParameter) {
+      ASSERT_NE(token.Value, nullptr) << index;
+      EXPECT_EQ(token.Value->GetAsString(), "A1");
+    }
+  }
+  for (std::int32_t start = 0; start < 7; ++start) {
+    for (std::int32_t index = start; index < from_text.TokenCount(); index += 1999) {
+      const TToken& token = from_text.TokenAt(index);
+      EXPECT_EQ(read_token(token), expected[static_cast<std::size_t>(index)]) << index;
+      // A parameter token read again points at the same value.
+      EXPECT_EQ(token.Value, values[static_cast<std::size_t>(index)]) << index;
+    }
+  }
+
+  TTesselLexer from_lexed(TTesselLexer::LexText(statement.text), &params);
+  ASSERT_TRUE(from_lexed.NextStatement());
+  std::vector<TExpected> walked;
+  TToken token;
+  for (bool more = from_lexed.GetCurrentToken(token); more; more = from_lexed.GetNextToken(token)) {
+    walked.push_back(read_token(token));
+    if (token.Kind == K::tktParameter) {
+      ASSERT_NE(token.Value, nullptr);
+      EXPECT_EQ(token.Value->GetAsString(), "A1");
+    }
+  }
+  EXPECT_EQ(walked, expected);
+  EXPECT_FALSE(from_lexed.NextStatement());
+
+  std::vector<TExpected> whole;
+  for (const TToken& read : from_text.Tokens()) whole.push_back(read_token(read));
+  EXPECT_EQ(whole, expected);
+
+  // An error at the end of the statement, or a parameter without a value
+  // far beyond its first piece, stops it before a token is handed out.
+  const std::string open_at = "Unterminated string at line " + std::to_string(statement.line) + ", column " +
+                              std::to_string(statement.column);
+  EXPECT_TESSEL_ERROR(TTesselLexer(statement.text + "'open", &params).NextStatement(), 30061, open_at);
+  EXPECT_TESSEL_ERROR(TTesselLexer::LexText(statement.text + "'open"), 30061, open_at);
+  EXPECT_TESSEL_ERROR(TTesselLexer(statement.text + ":other", &params).NextStatement(), 30358,
+                      "Value for parameter 'other' not found");
+  const TTesselLexedText missing = TTesselLexer::LexText(statement.text + ":other; x");
+  TTesselLexer over_missing(missing, &params);
+  EXPECT_TESSEL_ERROR(over_missing.NextStatement(), 30358, "Value for parameter 'other' not found");
+  EXPECT_TESSEL_ERROR(TTesselLexer(statement.text + "1g", &params).NextStatement(), 30062,
+                      "Invalid numeric symbol 'g' at line " + std::to_string(statement.line) + ", column " +
+                          std::to_string(statement.column + 1));
 }
 
 TEST(LexerTest, ParameterStreamFormRoundTripsAndRefusesBadLengths) {
