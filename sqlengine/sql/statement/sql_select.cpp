@@ -96,23 +96,33 @@ void TTesselSQLSelect::ResolveJoinAliases(TTesselTableReference& reference) {
 std::unique_ptr<TTesselAO> TTesselSQLSelect::BuildFromTree() {
   std::vector<std::unique_ptr<TTesselAO>> inputs;
   for (const auto& reference : table_references_) inputs.push_back(BuildReference(*reference, true));
+  // A long list files WHERE's equalities by the inputs they name once: each
+  // join then looks only at those that can be its keys, not at all that are
+  // left (which made planning a list of N inputs cost N^2).
+  std::unique_ptr<TTesselWhereJoinKeys> where_keys;
   if (inputs.size() > 2 && where_condition_ != nullptr) {
     std::vector<TTesselAO*> all;
     for (const auto& input : inputs) all.push_back(input.get());
-    RefuseAmbiguousKeyColumns(*where_condition_, all);
+    where_keys = std::make_unique<TTesselWhereJoinKeys>(*where_condition_, all);
   }
   const std::vector<std::size_t> order = JoinOrder(inputs);
   join_order_changed_ = !std::is_sorted(order.begin(), order.end());
+  if (where_keys != nullptr) where_keys->Arrange(order);
   std::unique_ptr<TTesselAO> tree = std::move(inputs[order.front()]);
   for (std::size_t step = 1; step < order.size(); ++step) {
     std::unique_ptr<TTesselAO> right = std::move(inputs[order[step]]);
     TTesselFields first;
     TTesselFields second;
     std::int32_t pairs = 0;
-    if (where_condition_ != nullptr) pairs = ExtractJoinKeys(*where_condition_, *tree, *right, first, second);
+    if (where_keys != nullptr) {
+      pairs = where_keys->Extract(step, *tree, *right, first, second);
+    } else if (where_condition_ != nullptr) {
+      pairs = ExtractJoinKeys(*where_condition_, *tree, *right, first, second);
+    }
     const TTesselJoinType type = pairs > 0 ? TTesselJoinType::kInner : TTesselJoinType::kCross;
     tree = TTesselBinder::Join(std::move(tree), &first, &second, false, type, std::move(right));
   }
+  if (where_keys != nullptr) where_keys->Finish();
   for (const auto& reference : table_references_) PlaceLeftoverOn(*reference, *tree);
   return tree;
 }

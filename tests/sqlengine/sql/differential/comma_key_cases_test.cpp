@@ -1,0 +1,145 @@
+// Comma joins whose WHERE equalities become the keys of the joins, checked
+// against SQLite on the same rows. A FROM list of three inputs or more files
+// each "column = column" of its WHERE under the inputs it names, and the
+// join that brings in the later of the two takes it as a key; what is not
+// taken stays a filter. Where a comparison is taken, by which join, and in
+// which order beside the other keys of that join must not change a row:
+// equalities over three tables (a cycle), two keys between the same two
+// tables, operands written either way round, a table named twice, inputs
+// that are sub-queries or explicit joins, FROM orders the joins do not
+// follow, comparisons that are no keys (of one table, with a constant, an
+// expression, inside an OR), and nulls in the key columns.
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/sqlengine/sql/differential/support/sqlite_cases.h"
+
+namespace {
+
+class CommaKeyCasesTest : public TSqliteCasesTest {
+ protected:
+  // ka and kb share "id", "a" and "b"; kc shares "id" and "b"; the other
+  // names are one table's. Nulls and repeated values in every key column.
+  void MakeKeyTables() {
+    Both("create table ka (id integer, a integer, b integer, pa varchar(4))",
+         "create table ka (id integer, a integer, b integer, pa text)");
+    Both("create table kb (id integer, a integer, b integer, qb varchar(4))",
+         "create table kb (id integer, a integer, b integer, qb text)");
+    Both("create table kc (id integer, c integer, b integer)");
+    Both("create table kd (d integer, e integer)");
+    for (const char* row : {"1, 1, 2, 'p1'", "2, 2, 1, 'p2'", "3, null, 3, 'p3'", "4, 3, null, 'p4'", "5, 1, 1, 'p5'",
+                            "6, 2, 2, 'p6'"}) {
+      Both(std::string("insert into ka values (") + row + ")");
+    }
+    for (const char* row : {"1, 1, 1, 'q1'", "2, 2, 3, 'q2'", "3, 1, 2, 'q3'", "4, null, null, 'q4'", "5, 3, 2, 'q5'",
+                            "6, 2, 1, 'q6'"}) {
+      Both(std::string("insert into kb values (") + row + ")");
+    }
+    for (const char* row : {"1, 1, 1", "2, 2, 2", "3, null, 3", "4, 3, 1", "5, 2, null"}) {
+      Both(std::string("insert into kc values (") + row + ")");
+    }
+    for (const char* row : {"1, 1", "2, 2", "3, null", "null, 1", "4, 3", "2, 3"}) {
+      Both(std::string("insert into kd values (") + row + ")");
+    }
+  }
+};
+
+TEST_F(CommaKeyCasesTest, KeysTakenFromWhereGiveSqlitesRows) {
+  MakeKeyTables();
+  ExpectSameRows({
+      // A cycle over three tables: the last join takes two keys.
+      {"select ka.id, kb.id, kc.id from ka, kb, kc where ka.a = kb.a and kb.b = kc.b and kc.c = ka.b"},
+      {"select ka.id, kb.id, kc.id from ka, kb, kc where kc.c = ka.b and kb.b = kc.b and ka.a = kb.a"},
+      // Two keys between the same two tables, whose columns crossed would
+      // pair other rows.
+      {"select ka.id, kb.id, kc.id from ka, kb, kc where ka.a = kb.b and ka.b = kb.a and kc.id = ka.id"},
+      {"select ka.id, kb.id from ka, kb, kc where kb.a = ka.b and kc.c = kb.b and kb.b = ka.a"},
+      // The same key twice, once each way round.
+      {"select ka.id, kb.id, c from ka, kb, kc where ka.a = kb.a and kb.a = ka.a and c = kb.b"},
+      // Operands of the later table first; a key written before the one
+      // that brings in its other table.
+      {"select ka.id, kb.id, kc.id, d from ka, kb, kc, kd where e = c and kc.b = kb.b and kb.a = ka.a and d = ka.id"},
+      // FROM names a table before anything links it to those before it.
+      {"select ka.id, kb.id, kc.id from ka, kc, kb where ka.a = kb.a and kb.b = kc.b"},
+      {"select * from ka, kc, kb where ka.a = kb.a and kb.b = kc.b"},
+      {"select kd.d, kc.id, ka.pa from kd, kc, kb, ka where ka.id = kb.id and kc.c = kd.e and kb.b = kc.b"},
+      // A table twice under two names.
+      {"select x.id, y.id, kb.id from ka x, ka y, kb where x.a = y.b and y.a = kb.a"},
+      {"select x.id, y.id, kc.id from ka x, kc, ka y where y.b = kc.b and x.id = y.a and kc.c = x.b"},
+      // Unqualified names one table has.
+      {"select pa, qb, d from ka, kb, kd where qb > pa and d = kb.a and e = ka.b"},
+      // A sub-query and an explicit join among the inputs.
+      {"select ka.id, s.sid, kc.id, d from ka, (select id as sid, b as sb from kb) s, kc join kd on kc.c = kd.d "
+       "where s.sid = ka.id and e = ka.a"},
+      {"select ka.id, s.sb, kc.id from kc, (select id as sid, b as sb from kb where a is not null) s, ka "
+       "where sb = kc.b and ka.b = s.sid"},
+      // No key for one of the inputs: a cross product, filtered or not.
+      {"select ka.id, kb.id, kc.id from ka, kb, kc where ka.a = kc.c"},
+      {"select count(*), sum(kb.id) from ka, kb, kc where ka.a = kc.c and kb.b < 2"},
+  });
+}
+
+TEST_F(CommaKeyCasesTest, ComparisonsThatAreNoKeysStayFilters) {
+  MakeKeyTables();
+  ExpectSameRows({
+      // Two columns of one table, beside keys and alone.
+      {"select ka.id, kb.id, kc.id from ka, kb, kc where ka.a = ka.b and kb.a = ka.a and kc.b = kb.b"},
+      {"select x.id, y.id, kc.id from ka x, ka y, kc where x.a = x.b and y.b = y.a and kc.c = y.a"},
+      // A constant, an expression, a column with itself.
+      {"select ka.id, kb.id, kc.id from ka, kb, kc where kb.a = 2 and ka.a + 0 = kc.c and ka.b = kb.b"},
+      {"select ka.id, kb.id, kc.id from ka, kb, kc where kc.b = kb.b + ka.a and ka.id = kb.id"},
+      {"select ka.id, kb.id, kc.id from ka, kb, kc where ka.b = ka.b and kb.id = ka.a and kc.id = kb.b"},
+      // Inside an OR, at the root and beside keys.
+      {"select ka.id, kb.id, kc.id from ka, kb, kc where ka.a = kb.a or kb.b = kc.b"},
+      {"select ka.id, kb.id, kc.id from ka, kb, kc where (ka.a = kb.a or ka.b = kb.b) and kb.id = kc.id"},
+      {"select ka.id, kb.id, kc.id from ka, kb, kc where kc.c = ka.a and (kb.a = kc.b or kb.b is null)"},
+      // Other comparisons of two columns.
+      {"select ka.id, kb.id, kc.id from ka, kb, kc where ka.a < kb.a and kb.b = kc.b and kc.c >= ka.b"},
+      // Nulls: a null key pairs with nothing, whether it is a key or not.
+      {"select ka.id, kb.id, kc.id from ka, kb, kc where ka.a = kb.a and kb.b = kc.c and kc.b = ka.b"},
+      {"select ka.id, kb.id, kc.id from ka, kb, kc where ka.a = kb.a and kb.b = kc.c and ka.b is null"},
+      {"select count(*) from ka, kb, kc, kd where ka.b = kb.b and kb.a = kc.c and kc.c = d and e is not null"},
+      {"select ka.id, kb.id, kd.d from ka, kb, kd where ka.a = kb.b and (kb.a = d or d is null) and e = ka.a"},
+  });
+}
+
+// A chain of sixteen tables named in another order than the chain runs,
+// its equalities written from the end, with unqualified names and a
+// filter among them: every join takes its key from a list that holds the
+// keys of all the others.
+TEST_F(CommaKeyCasesTest, AChainInAnotherOrderGivesSqlitesRows) {
+  constexpr int kTables = 16;
+  for (int table = 1; table <= kTables; ++table) {
+    const std::string number = std::to_string(table);
+    Both("create table kk" + number + " (x" + number + " integer, y" + number + " integer)");
+    // Keys 1 .. 5 with a null for 5 in every third table and for 4 in the
+    // seventh, and 2 twice in every fourth table, so that rows multiply.
+    for (int row = 1; row <= 5; ++row) {
+      const std::string x = row == 5 && table % 3 == 0 ? "null" : std::to_string(row);
+      const std::string y = row == 4 && table == 7 ? "null" : std::to_string(row);
+      Both("insert into kk" + number + " values (" + x + ", " + y + ")");
+    }
+    if (table % 4 == 0) Both("insert into kk" + number + " values (2, 2)");
+  }
+  std::string from = " from kk1";
+  // 1, 9, 2, 10, ...: every other table comes before the one it links to.
+  for (int step = 1; step < kTables; ++step) {
+    const int table = step % 2 == 1 ? kTables / 2 + (step + 1) / 2 : 1 + step / 2;
+    from += ", kk" + std::to_string(table);
+  }
+  std::string where;
+  for (int table = kTables; table >= 2; --table) {
+    where += (table == kTables ? " where x" : " and x") + std::to_string(table) + " = y" + std::to_string(table - 1);
+    if (table == kTables / 2) where += " and x1 <> 3";
+  }
+  ExpectSameRows({
+      {"select count(*), sum(x1), sum(y" + std::to_string(kTables) + ")" + from + where},
+      {"select x1, x5, y9, x" + std::to_string(kTables) + from + where},
+  });
+}
+
+}  // namespace
