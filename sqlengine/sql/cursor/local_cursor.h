@@ -179,6 +179,10 @@ class TTesselLocalCursor : public TTesselCursor {
   bool GotoKey(std::uint8_t search_operator) override;
   // `field_names` and `display_names` are lists with ";" between the names.
   void SetProjection(std::string_view field_names, std::string_view display_names) override;
+  // The same by the table's own field numbers, for a caller that made the
+  // table and knows where each column stands: no name is looked up.
+  // REQUIRES: as many titles as numbers, at least one, each number a field.
+  void SetProjectionOfFields(std::span<const std::int32_t> field_nos, std::span<const std::string> display_names);
 
   // ---- BLOB streams (local_cursor_blobs.cpp) -------------------------------------------
   TStream* OpenBlob(bool new_row, std::int32_t field_no, std::uint8_t mode) override;
@@ -207,6 +211,9 @@ class TTesselLocalCursor : public TTesselCursor {
   TTesselTableData& OpenedTable();
   // Copies of the table's index and constraint definitions.
   void CopyTableDefs(TTesselTableData& table);
+  // Appends the table's field `field_no` to the projection, shown under
+  // `display_name` (its own name when that is empty).
+  void AddProjectedField(std::int32_t field_no, std::string_view display_name);
   // Whether the session has an open transaction.
   bool SessionInTransaction() const;
   std::int32_t SessionNumber() const;

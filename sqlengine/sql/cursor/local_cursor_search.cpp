@@ -1,7 +1,9 @@
 // The local cursor's filters, search condition, ranges, key search and
 // projection (local_cursor.h). The cursor only records a restriction; the
 // storage applies it from the record bitmap when the cursor next moves.
+#include <cassert>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -123,9 +125,23 @@ void TTesselLocalCursor::SetProjection(std::string_view field_names, std::string
       field_no = FieldDefs().IndexOfName(fields[item]);
     }
     if (field_no < 0) throw ETesselException(kProjectionField10323, {fields[item]});
-    TTesselFieldDef& projected = ProjectedFieldDefs().AddFieldDef();
-    projected.Assign(FieldDefs().GetItem(field_no));
-    projected.SetTableFieldNo(field_no);
-    if (!displays[item].empty()) projected.SetName(displays[item]);
+    AddProjectedField(field_no, displays[item]);
   }
+}
+
+void TTesselLocalCursor::SetProjectionOfFields(std::span<const std::int32_t> field_nos,
+                                               std::span<const std::string> display_names) {
+  assert(field_nos.size() == display_names.size() && !field_nos.empty());
+  ProjectedFieldDefs().Clear();
+  for (std::size_t item = 0; item < field_nos.size(); ++item) {
+    assert(field_nos[item] >= 0 && field_nos[item] < FieldDefs().GetCount());
+    AddProjectedField(field_nos[item], display_names[item]);
+  }
+}
+
+void TTesselLocalCursor::AddProjectedField(std::int32_t field_no, std::string_view display_name) {
+  TTesselFieldDef& projected = ProjectedFieldDefs().AddFieldDef();
+  projected.Assign(FieldDefs().GetItem(field_no));
+  projected.SetTableFieldNo(field_no);
+  if (!display_name.empty()) projected.SetName(display_name);
 }

@@ -244,6 +244,10 @@ void TTesselDataSet::BuildFieldAccess() {
   for (std::int32_t i = 0; i < projected.GetCount(); ++i) {
     const TTesselFieldDef& def = projected.GetItem(i);
     TFieldAccess& access = field_access_[static_cast<std::size_t>(i)];
+    access.table_field_no = def.TableFieldNo();
+    if (access.table_field_no >= 0 && access.table_field_no < cursor_->FieldDefs().GetCount()) {
+      access.data_offset = cursor_->FieldDefs().GetItem(access.table_field_no).DataOffset();
+    }
     access.data_type = def.DataType();
     access.native_type = FieldTypeToVCLType(def.FieldType());
     access.data_size = def.DataSize();
@@ -273,6 +277,32 @@ void TTesselDataSet::BuildFieldAccess() {
       access.conversion = TConversion::kVarBytes;
     }
   }
+  // Every value read passes here: a field whose bytes are copied as they
+  // stand (no text, whose copy ends at its terminator) is read without the
+  // virtual call and the checks of the cursor's read, which this open
+  // has made once above.
+  for (const auto& field : Fields()) {
+    const std::int32_t index = field->FieldNo() - 1;
+    if (index < 0 || index >= static_cast<std::int32_t>(field_access_.size())) continue;
+    TFieldAccess& access = field_access_[static_cast<std::size_t>(index)];
+    const TTesselDataType type = access.data_type;
+    if (access.conversion != TConversion::kCopy || access.table_field_no < 0 || IsBlobDataType(type) ||
+        IsWideStringDataType(type) || type == TTesselDataType::bdtChar || type == TTesselDataType::bdtVarchar) {
+      continue;
+    }
+    access.data = ReadCopiedField;
+    SetFieldReader(*field, &access);
+  }
+}
+
+bool TTesselDataSet::ReadCopiedField(const TFieldReader& reader, const std::byte* record, void* dest) {
+  const auto& access = static_cast<const TFieldAccess&>(reader);
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(record);
+  // The null bits lead the record, as the field layout gives them.
+  const auto bit = static_cast<std::uint32_t>(access.table_field_no);
+  if ((bytes[bit / 8] >> (bit % 8)) & 1U) return false;
+  if (dest != nullptr) std::memcpy(dest, bytes + access.data_offset, static_cast<std::size_t>(access.data_size));
+  return true;
 }
 
 // ---- Record buffers ------------------------------------------------------------------------------

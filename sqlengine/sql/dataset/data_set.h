@@ -260,13 +260,19 @@ class TTesselDataSet : public TDataSet, public TTesselDatabaseUser {
     kVarBytes,   // bytes <-> 2-byte length and bytes
     kBlob,       // nothing in the record: only whether it is null
   };
-  struct TFieldAccess {
+  // A field's read, decided once per open; for a plain copy (kCopy) it is
+  // also the field's reader, which skips the virtual GetFieldData.
+  struct TFieldAccess : TFieldReader {
     TConversion conversion = TConversion::kCopy;
     TTesselDataType data_type = TTesselDataType::bdtNone;  // the engine's
     TFieldType native_type = TFieldType::ftUnknown;         // the field class's
     std::int32_t data_size = 0;                             // engine bytes
     std::int32_t size = 0;                                  // declared size
+    std::int32_t table_field_no = -1;                       // its null bit in a record
+    std::int32_t data_offset = 0;                           // its value in a record
   };
+  // The reader of a kCopy field: the record's bytes as they stand.
+  static bool ReadCopiedField(const TFieldReader& reader, const std::byte* record, void* dest);
 
   std::uint8_t* CursorBuffer(const std::byte* record) const {
     return reinterpret_cast<std::uint8_t*>(const_cast<std::byte*>(record));

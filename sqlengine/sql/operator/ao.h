@@ -326,7 +326,7 @@ class TTesselAO {
    private:
     std::deque<std::string> names_;  // given so far; stay put for the set's views
     TTesselNameSet taken_;
-    std::unordered_map<std::string, std::int32_t> next_number_;  // per upper-cased name: the suffix to try next
+    std::vector<std::int32_t> next_number_;  // by the number taken_ gave a name: the suffix to try next
   };
   // Gives this operator one hidden link per link of `source`, reading the
   // value from there (a wrapper over its single input).
@@ -404,6 +404,9 @@ class TTesselAO {
   // place among the visible links); 20043 for a key on a hidden link,
   // which has no column.
   std::vector<std::int32_t> OrderKeyColumns() const;
+  // Per link, its column in the result table (the visible links in link
+  // order); -1 for a hidden link.
+  std::vector<std::int32_t> ColumnOfLinks() const;
   // The result's order over `key_columns` of `fields` (the order keys'
   // columns, a memo one replaced by its text column), as an index takes it
   // and as the sorted rows take it.

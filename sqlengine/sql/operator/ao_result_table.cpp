@@ -5,6 +5,9 @@
 #include "sqlengine/sql/operator/ao.h"
 
 #include <algorithm>
+#include <cassert>
+#include <charconv>
+#include <iterator>
 #include <limits>
 
 #include "platform/io/scope_guard.h"
@@ -139,17 +142,24 @@ void TTesselAO::BuildResultFieldDefs(TTesselFieldDefs& fields, std::vector<std::
 }
 
 std::string TTesselAO::TUniqueNames::Add(const std::string& name) {
-  std::string unique = name;
-  if (taken_.Contains(unique)) {
-    std::int32_t& n = next_number_[AnsiUpperCase(name)];
-    if (n == 0) n = 1;
-    for (unique = name + "_" + std::to_string(n); taken_.Contains(unique); unique = name + "_" + std::to_string(n)) {
-      ++n;
-    }
-    ++n;
-  }
-  names_.push_back(unique);
-  taken_.Insert(names_.back());
+  names_.push_back(name);
+  const auto [first, added] = taken_.Insert(names_.back());
+  if (added) return name;
+  // Taken: the suffixes go on from the last one given to this name, kept
+  // under the number of the first name equal to it (case ignored), so no
+  // upper-cased key is made per column. Only the try that is taken in is
+  // kept by the set: the text may change until then.
+  if (next_number_.size() <= first) next_number_.resize(first + 1, 1);
+  std::int32_t& n = next_number_[first];
+  std::string& unique = names_.back();
+  unique += '_';
+  const std::size_t stem = unique.size();
+  do {
+    unique.resize(stem);
+    char digits[std::numeric_limits<std::int32_t>::digits10 + 2];
+    const std::to_chars_result written = std::to_chars(std::begin(digits), std::end(digits), n++);
+    unique.append(digits, written.ptr);
+  } while (!taken_.Insert(unique).second);
   return unique;
 }
 
@@ -202,13 +212,18 @@ std::int64_t TTesselAO::OrderKeySize(const TTesselFieldDefs& fields, const std::
   return size;
 }
 
-std::vector<std::int32_t> TTesselAO::OrderKeyColumns() const {
+std::vector<std::int32_t> TTesselAO::ColumnOfLinks() const {
   // The result's columns are the visible links, in link order.
   std::vector<std::int32_t> column_of(field_links_.size(), -1);
   std::int32_t column = 0;
   for (std::size_t link_no = 0; link_no < field_links_.size(); ++link_no) {
     if (!field_links_[link_no].Hidden) column_of[link_no] = column++;
   }
+  return column_of;
+}
+
+std::vector<std::int32_t> TTesselAO::OrderKeyColumns() const {
+  const std::vector<std::int32_t> column_of = ColumnOfLinks();
   std::vector<std::int32_t> columns;
   columns.reserve(order_keys_.size());
   for (const TTesselOrderKey& key : order_keys_) {
@@ -691,7 +706,20 @@ void TTesselAO::FinishResultTable(const std::vector<std::string>& result_names,
     }
     cursor.SetIndexName(cursor.IndexDefs().GetItem(0).Name());
   }
-  if (!projection_.empty()) cursor.SetProjection(JoinFieldNames(result_names), JoinFieldNames(display_names));
+  if (!projection_.empty()) {
+    // The table's columns are the visible links in link order, each under
+    // the name BuildResultFieldDefs gave it: a projected link's column is
+    // known, not looked up by its name.
+    const std::vector<std::int32_t> column_of = ColumnOfLinks();
+    std::vector<std::int32_t> columns;
+    columns.reserve(projection_.size());
+    for (const std::int32_t link_no : projection_) {
+      const std::int32_t shown = column_of[static_cast<std::size_t>(link_no)];
+      assert(AnsiSameText(cursor.FieldDefs().GetItem(shown).Name(), result_names[columns.size()]));
+      columns.push_back(shown);
+    }
+    cursor.SetProjectionOfFields(columns, display_names);
+  }
   std::int32_t column = 0;
   ForgetNames();
   for (TTesselFieldLink& link : field_links_) {

@@ -13,8 +13,11 @@ constexpr std::size_t kFirstSlots = 8;
 }  // namespace
 
 std::uint64_t AnsiUpperHash(std::string_view text) {
+  return AnsiUpperHash(text, CodePageUpperTable(FormatSettings().ansi_code_page));
+}
+
+std::uint64_t AnsiUpperHash(std::string_view text, const std::uint8_t* table) {
   std::uint64_t hash = kFnvOffset;
-  const std::uint8_t* table = CodePageUpperTable(FormatSettings().ansi_code_page);
   if (table == nullptr) {
     // A page without a byte table cases through its own rules.
     for (const char c : AnsiUpperCase(text)) hash = (hash ^ static_cast<std::uint8_t>(c)) * kFnvPrime;
@@ -24,7 +27,8 @@ std::uint64_t AnsiUpperHash(std::string_view text) {
   return hash;
 }
 
-TTesselNameSet::TTesselNameSet(std::size_t expected) : first_size_(kFirstSlots) {
+TTesselNameSet::TTesselNameSet(std::size_t expected)
+    : upper_(CodePageUpperTable(FormatSettings().ansi_code_page)), first_size_(kFirstSlots) {
   while (first_size_ < expected * 2) first_size_ *= 2;
 }
 
@@ -51,7 +55,7 @@ void TTesselNameSet::Grow() {
 }
 
 std::pair<std::size_t, bool> TTesselNameSet::Insert(std::string_view name) {
-  const std::uint64_t hash = AnsiUpperHash(name);
+  const std::uint64_t hash = AnsiUpperHash(name, upper_);
   if (slots_.empty()) Grow();
   std::size_t slot = SlotOf(name, hash);
   if (slots_[slot].size != kFree) return {slots_[slot].number, false};
@@ -64,5 +68,5 @@ std::pair<std::size_t, bool> TTesselNameSet::Insert(std::string_view name) {
 }
 
 bool TTesselNameSet::Contains(std::string_view name) const {
-  return !slots_.empty() && slots_[SlotOf(name, AnsiUpperHash(name))].size != kFree;
+  return !slots_.empty() && slots_[SlotOf(name, AnsiUpperHash(name, upper_))].size != kFree;
 }

@@ -19,6 +19,10 @@
 #include <vector>
 
 std::uint64_t AnsiUpperHash(std::string_view text);
+// The same through `table`, the ANSI code page's upper-case byte table
+// (CodePageUpperTable; null for a page that has none), fetched once by a
+// caller that hashes many names.
+std::uint64_t AnsiUpperHash(std::string_view text, const std::uint8_t* table);
 
 class TTesselNameSet {
  public:
@@ -42,6 +46,9 @@ class TTesselNameSet {
   std::size_t SlotOf(std::string_view name, std::uint64_t hash) const;
   void Grow();
 
+  // The ANSI page's upper-case table as the set was made: the page is set
+  // once at start, and a set lives for one operation.
+  const std::uint8_t* upper_;
   std::size_t first_size_;    // slots made at the first name
   std::vector<TSlot> slots_;  // open addressing, power-of-two size, at most half full
   std::size_t count_ = 0;

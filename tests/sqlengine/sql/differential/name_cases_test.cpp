@@ -131,6 +131,46 @@ TEST_F(NameCasesTest, QualifiedStarsOverJoinsGiveSqlitesColumnsAndRows) {
             12u);
 }
 
+// A name given twice (a column selected again, an alias repeated or equal
+// to a name made for an earlier column, a star over the same table twice)
+// is titled as it always was: the first keeps it, a later one takes the
+// first free "_N" after the last this name was given, letter case ignored;
+// the values are SQLite's, nulls among them.
+TEST_F(NameCasesTest, RepeatedNamesKeepTheirTitlesAndGiveSqlitesRows) {
+  MakeJoinTables();
+  struct TTitled {
+    std::string sql;
+    std::vector<std::string> titles;
+  };
+  const std::vector<TTitled> cases = {
+      {"select id, id, ID, x, x as id_1, id from a", {"id", "id_1", "ID_2", "x", "id_1_1", "id_3"}},
+      {"select x, x as X_1, X from a", {"x", "X_1", "X_2"}},
+      {"select id, nm as ID, id as id_2, id from a", {"id", "ID_1", "id_2", "id_3"}},
+      {"select a.*, a.* from a", {"Id", "X", "S", "Nm", "Id_1", "X_1", "S_1", "Nm_1"}},
+      {"select a.*, b.*, a.* from a join b on a.id = b.id",
+       {"Id", "X", "S", "Nm", "ID_1", "x_1", "T", "Id_2", "X_2", "S_1", "Nm_1"}},
+      {"select a.id, b.id, a.x, b.x from a join b on a.id = b.id", {"id", "ID_1", "x", "x_1"}},
+      {"select nm, nm as nm_1, nm as nm_1, nm from a", {"nm", "nm_1", "nm_1_1", "nm_2"}},
+      {"select distinct x, x, s, s from a", {"x", "x_1", "s", "s_1"}},
+      {"select s, s as S_1, s from a where id = 2", {"s", "S_1", "s_2"}},
+  };
+  for (const TTitled& c : cases) {
+    EXPECT_EQ(Run(c.sql).columns, c.titles) << c.sql;
+    ExpectSameRows({{c.sql}});
+  }
+  // Wide: one column many times over, its titles numbered in turn.
+  constexpr int kCopies = 300;
+  std::string sql = "select x";
+  std::vector<std::string> titles = {"x"};
+  for (int copy = 1; copy < kCopies; ++copy) {
+    sql += ", x";
+    titles.push_back("x_" + std::to_string(copy));
+  }
+  sql += " from a";
+  EXPECT_EQ(Run(sql).columns, titles);
+  ExpectSameRows({{sql}});
+}
+
 TEST_F(NameCasesTest, NamesInAnotherLetterCaseGiveSqlitesRows) {
   MakeJoinTables();
   ExpectSameRows({
