@@ -15,6 +15,13 @@ namespace {
 
 using K = TTokenKind;
 
+// Adds a parameter holding a text to the lexer's list.
+void AddTextParam(TTesselSQLParams& params, const std::string& name, const std::string& value) {
+  TTesselSQLParam& param = params.AddParam();
+  param.SetName(name);
+  param.SetAsString(value);
+}
+
 // A token as a test writes it: kind, text, line, column.
 struct TExpected {
   K kind;
@@ -263,9 +270,7 @@ std::vector<TReadStatement> ReadAll(TTesselLexer& lexer) {
 
 TEST(LexerTest, ATextLexedAheadReadsAsTheTextItself) {
   TTesselSQLParams params;
-  TTesselSQLParam& par = params.AddParam();
-  par.SetName("p");
-  par.SetAsString("A1");
+  AddTextParam(params, "p", "A1");
   TTesselSQLParam& other = params.AddParam();
   other.SetName("q");
   other.SetAsInteger(7);
@@ -346,9 +351,7 @@ TLongStatement MakeLongStatement(int lines) {
 
 TEST(LexerTest, ALongStatementReadsPieceByPieceAsWritten) {
   TTesselSQLParams params;
-  TTesselSQLParam& par = params.AddParam();
-  par.SetName("p");
-  par.SetAsString("A1");
+  AddTextParam(params, "p", "A1");
   // Some ten pieces, more than are kept at a time.
   const TLongStatement statement = MakeLongStatement(4000);
   const std::vector<TExpected>& expected = statement.tokens;
