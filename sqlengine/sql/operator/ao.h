@@ -65,7 +65,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "sqlengine/sql/expression/expression.h"
