@@ -177,6 +177,28 @@ TTesselVariant& TTesselExprNodeBoolean::EvaluateOr() {
   return SetResult(false);
 }
 
+void TTesselExprNodeBoolean::SetListIntegers(std::vector<std::int64_t> sorted, bool null_item) {
+  list_integers_ = std::move(sorted);
+  list_null_item_ = null_item;
+  integer_list_ = true;
+}
+
+TTesselVariant& TTesselExprNodeBoolean::EvaluateIntegerIn(const TTesselVariant& tested) {
+  // An integer is found by its value whatever its width; a null item never
+  // matches, so the null among the items changes no answer.
+  if (IsIntegerDataType(tested.DataType())) {
+    return SetResult(std::binary_search(list_integers_.begin(), list_integers_.end(), tested.GetAsLargeInt()));
+  }
+  // Any other value is compared with each item as the item's constant
+  // would be (a LARGEINT), in the wider type of the two.
+  for (const std::int64_t item : list_integers_) {
+    list_item_.Clear(TTesselDataType::bdtLargeInt);
+    list_item_.SetAsLargeInt(item);
+    if (tested.Compare(list_item_, true, true, false) == R::crSame) return SetResult(true);
+  }
+  return SetResult(false);
+}
+
 void TTesselExprNodeBoolean::PrepareInSet() {
   set_kind_ = TValueSet::kNone;
   std::vector<const TTesselVariant*> items;
@@ -508,6 +530,7 @@ TTesselVariant& TTesselExprNodeBoolean::EvaluateIn() {
     value_.Clear(TTesselDataType::bdtBoolean);
     return value_;
   }
+  if (integer_list_) return EvaluateIntegerIn(tested);
   if (set_kind_ == TValueSet::kUnknown) PrepareInSet();
   bool searched = false;
   const bool found = FindInSet(tested, searched);
@@ -575,6 +598,11 @@ std::string TTesselExprNodeBoolean::ToString() const {
         if (i > 0) out += ", ";
         out += TTesselExprNodeConst::Text(list_values_[i]);
       }
+      for (std::size_t i = 0; i < list_integers_.size(); ++i) {
+        if (i > 0) out += ", ";
+        out += std::to_string(list_integers_[i]);
+      }
+      if (list_null_item_) out += list_integers_.empty() ? "NULL" : ", NULL";
       for (std::int32_t i = 1; i < ChildCount(); ++i) {
         if (i > 1) out += ", ";
         out += Child(i).ToString();

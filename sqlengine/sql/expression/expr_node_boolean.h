@@ -12,6 +12,7 @@
 #define MIROL_SQLENGINE_SQL_EXPRESSION_EXPR_NODE_BOOLEAN_H
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "sqlengine/sql/expression/expr_node.h"
@@ -32,12 +33,21 @@ class TTesselExprNodeBoolean : public TTesselExprNode {
   void SetListValues(std::vector<TTesselVariant> values) { list_values_ = std::move(values); }
   bool HasListValues() const { return !list_values_.empty(); }
   const std::vector<TTesselVariant>& ListValues() const { return list_values_; }
+  // An IN list whose items are all integers written out (and nulls) keeps
+  // them as one sorted array of their values, duplicates kept, and whether
+  // a null stood among them: a list of a million items costs 8 bytes an
+  // item, not a value's 48. The tested value is then the only child.
+  void SetListIntegers(std::vector<std::int64_t> sorted, bool null_item);
+  bool HasListIntegers() const { return integer_list_; }
+  std::span<const std::int64_t> ListIntegers() const { return list_integers_; }
 
  private:
   TTesselVariant& SetResult(bool result);
   TTesselVariant& EvaluateAnd();
   TTesselVariant& EvaluateOr();
   TTesselVariant& EvaluateIn();
+  // IN over the sorted integers of the list.
+  TTesselVariant& EvaluateIntegerIn(const TTesselVariant& tested);
   TTesselVariant& EvaluateBetween();
   TTesselVariant& EvaluateLike();
   // Negates a non-null result for the NOT forms of the predicates.
@@ -80,6 +90,10 @@ class TTesselExprNodeBoolean : public TTesselExprNode {
   // compares with every item by the same conversion.
   enum class TValueSet : std::uint8_t { kUnknown, kNone, kIntegers, kNumbers, kAnsiTexts, kWideTexts, kSameType };
   std::vector<TTesselVariant> list_values_;  // an IN list of constants
+  bool integer_list_ = false;                // the list is list_integers_ (and perhaps a null)
+  bool list_null_item_ = false;              // integer_list_: a NULL stood in the list
+  std::vector<std::int64_t> list_integers_;  // integer_list_: the items, ascending
+  TTesselVariant list_item_;                 // integer_list_: an item as the loop compares it
   TValueSet set_kind_ = TValueSet::kUnknown;
   bool set_case_insensitive_ = true;         // the comparison the set is sorted and searched by
   std::vector<std::int64_t> set_integers_;  // kIntegers: sorted, nulls left out (they never match)

@@ -3,6 +3,8 @@
 #include "sqlengine/sql/expression/expression_parser.h"
 
 #include <algorithm>
+#include <charconv>
+#include <string_view>
 
 #include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/sql/expression/expr_node_arithmetic.h"
@@ -395,15 +397,11 @@ std::unique_ptr<TTesselExprNode> TTesselExpressionParser::InList(TNode tested, b
   Next();
   auto node = std::make_unique<TTesselExprNodeBoolean>(negated ? op::kNotIn : op::kIn);
   node->AddChild(std::move(tested));
-  // While every item is a constant the items are kept as values; the first
-  // item of another kind turns those before it into nodes.
-  std::vector<TTesselVariant> values;
-  bool all_constants = true;
+  // Room for the items at once: a long list grown by doubling would hold
+  // its old and new room together at its peak.
+  std::size_t items = 1;
   {
-    // Room for the items at once: a long list grown by doubling would hold
-    // its old and new room together at its peak.
     const std::int32_t count = lexer_.TokenCount();
-    std::size_t items = 1;
     std::int32_t depth = 0;
     for (std::int32_t at = std::max(Save(), 0); at < count; ++at) {
       const K kind = lexer_.TokenAt(at).Kind;
@@ -415,8 +413,15 @@ std::unique_ptr<TTesselExprNode> TTesselExpressionParser::InList(TNode tested, b
         ++items;
       }
     }
-    values.reserve(items);
   }
+  const std::int32_t first_item = Save();
+  if (IntegerList(*node, items)) return node;
+  Restore(first_item);
+  // While every item is a constant the items are kept as values; the first
+  // item of another kind turns those before it into nodes.
+  std::vector<TTesselVariant> values;
+  bool all_constants = true;
+  values.reserve(items);
   while (true) {
     // A number or a text alone in its place, as the items of a long list
     // are, is the constant every production of a value expression would
@@ -449,6 +454,61 @@ std::unique_ptr<TTesselExprNode> TTesselExpressionParser::InList(TNode tested, b
       return nullptr;
     }
   }
+}
+
+bool TTesselExpressionParser::IntegerList(TTesselExprNodeBoolean& node, std::size_t items) {
+  std::vector<std::int64_t> integers;
+  integers.reserve(items);
+  bool null_item = false;
+  // The token `ahead` places after the current one (0: the current).
+  const auto kind_at = [this](std::int32_t ahead) {
+    const std::int32_t at = Save() + ahead;
+    return at < lexer_.TokenCount() ? lexer_.TokenAt(at).Kind : K::tktNone;
+  };
+  while (true) {
+    // An item stands alone when a "," or the ")" follows it.
+    std::int32_t after = 1;
+    bool negative = false;
+    if (IsText("-") || IsText("+")) {
+      negative = IsText("-");
+      after = 2;
+      if (kind_at(1) != K::tktInt) return false;
+    } else if (!Is(K::tktInt) && !IsWord(w::kNull)) {
+      return false;
+    }
+    const K follower = kind_at(after);
+    if (follower != K::tktComma && follower != K::tktRightParenthesis) return false;
+    if (IsWord(w::kNull)) {
+      null_item = true;
+    } else {
+      if (after == 2) Next();
+      // Only the plain decimal text of a value is read here; any other
+      // spelling (leading zeros, a number past the 64-bit range) is read
+      // by the value's own conversion on the general path.
+      const std::string_view digits = token_.Text.View();
+      std::int64_t value = 0;
+      const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+      char canonical[24];
+      const auto printed = std::to_chars(canonical, canonical + sizeof canonical, value);
+      if (error != std::errc() || end != digits.data() + digits.size() ||
+          std::string_view(canonical, static_cast<std::size_t>(printed.ptr - canonical)) != digits) {
+        return false;
+      }
+      // The value as a negated item has it: the negation of a value in
+      // range always is.
+      integers.push_back(negative ? -value : value);
+    }
+    Next();
+    if (Is(K::tktComma)) {
+      Next();
+    } else {
+      Next();  // the ")"
+      break;
+    }
+  }
+  std::sort(integers.begin(), integers.end());
+  node.SetListIntegers(std::move(integers), null_item);
+  return true;
 }
 
 std::unique_ptr<TTesselExprNode> TTesselExpressionParser::Exists() {

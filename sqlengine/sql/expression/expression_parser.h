@@ -43,6 +43,8 @@
 #include "sqlengine/sql/expression/expr_node_sub_query.h"
 #include "sqlengine/sql/lexer/lexer.h"
 
+class TTesselExprNodeBoolean;
+
 struct TTesselParseOptions {
   TTesselCursor* Cursor = nullptr;  // fields bind to it at once; null: bound later
   bool CaseInsensitive = false;     // copied into comparisons and LIKE
@@ -134,6 +136,10 @@ class TTesselExpressionParser {
   TNode Operand();
   TNode Comparison(TNode left, std::uint8_t op);
   TNode InList(TNode tested, bool negated);
+  // Reads an IN list of `items` whose every item is an integer written
+  // out, signed or not, or NULL, into `node`'s sorted integers; false, the
+  // place left anywhere within the list, when an item is of another kind.
+  bool IntegerList(TTesselExprNodeBoolean& node, std::size_t items);
   TNode Exists();
 
   // ---- Value expressions ------------------------------------------------------------

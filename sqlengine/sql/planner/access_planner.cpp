@@ -1,7 +1,9 @@
 // The choice of each table's access path (rules in access_planner.h).
 #include "sqlengine/sql/planner/access_planner.h"
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "platform/io/scope_guard.h"
@@ -42,6 +44,7 @@ struct TTerm {
   std::uint8_t compare = op::kNone;  // kCompare: read as "column compare constant"
   bool case_insensitive = false;
   std::vector<const TTesselVariant*> values;  // the constants: one, BETWEEN's two, the IN list
+  std::span<const std::int64_t> integers;     // kIn: an IN list of integers, the node's own
   std::vector<TTerm> alternatives;            // kUnion: the terms ORed, each on field_no
 };
 
@@ -96,7 +99,7 @@ std::optional<TTerm> ListTerm(TTesselExprNode& node, const TTesselLocalCursor& s
   const std::uint8_t code = node.Operator();
   if (code != op::kBetween && code != op::kIn) return std::nullopt;
   const auto* list = code == op::kIn ? dynamic_cast<const TTesselExprNodeBoolean*>(&node) : nullptr;
-  const bool has_values = list != nullptr && list->HasListValues();
+  const bool has_values = list != nullptr && (list->HasListValues() || list->HasListIntegers());
   if (node.ChildCount() < 1 || (node.ChildCount() < 2 && !has_values) ||
       (code == op::kBetween && node.ChildCount() != 3)) {
     return std::nullopt;
@@ -106,7 +109,9 @@ std::optional<TTerm> ListTerm(TTesselExprNode& node, const TTesselLocalCursor& s
   term.field_no = SourceField(node.Child(0), source);
   term.case_insensitive = true;
   if (term.field_no < 0) return std::nullopt;
-  if (has_values) {
+  if (has_values && list->HasListIntegers()) {
+    term.integers = list->ListIntegers();
+  } else if (has_values) {
     term.values.reserve(list->ListValues().size());
     for (const TTesselVariant& value : list->ListValues()) term.values.push_back(&value);
   }
@@ -302,6 +307,15 @@ class TIndexChooser {
       if (value->IsNull()) continue;  // a null item never matches
       const std::uint8_t* key = nullptr;
       if (!AddKey(candidate, *value, term.field_no, key)) return std::nullopt;
+      candidate.ranges.push_back({Bound(Seek::kEqual, key), {}});
+    }
+    // The integers of a list are keyed as their constants would be.
+    TTesselVariant item(TTesselDataType::bdtLargeInt);
+    for (const std::int64_t value : term.integers) {
+      item.Clear(TTesselDataType::bdtLargeInt);
+      item.SetAsLargeInt(value);
+      const std::uint8_t* key = nullptr;
+      if (!AddKey(candidate, item, term.field_no, key)) return std::nullopt;
       candidate.ranges.push_back({Bound(Seek::kEqual, key), {}});
     }
     if (estimate_parts_) Finish(candidate);
