@@ -665,6 +665,71 @@ TEST_F(ValueCasesTest, ALongInListAnswersAsAShortOne) {
   ExpectSameRows({{"select k, l, x, s from lk"}});
 }
 
+// An IN list of integers written out is kept as one sorted array of their
+// values: it answers as SQLite does with duplicates, nulls, negative items,
+// values at the 64-bit limits, columns of other types, lists that mix
+// integers with other items or a parameter, through an index and without,
+// in a sub-query, an UPDATE and a DELETE.
+TEST_F(ValueCasesTest, AnIntegerListAnswersAsSQLiteDoes) {
+  Both("create table il (k integer, l largeint, x float, s varchar(24))",
+       "create table il (k integer, l integer, x real, s text)");
+  const char* const limits[] = {"9223372036854775807", "-9223372036854775807", "9007199254740993",
+                                "-9007199254740993", "4294967296", "-2147483648"};
+  for (int row = -6; row < 14; ++row) {
+    const std::string k = std::to_string(row * 3);
+    const std::string l = row >= 0 && row < 6 ? limits[row] : k;
+    Both("insert into il values (" + k + ", " + l + ", " + k + (row % 2 == 0 ? ".5" : "") + ", '" + k + "')");
+  }
+  Both("insert into il values (null, null, null, null)");
+  // The first item of each spelling differs; the items repeat and run
+  // either way.
+  const std::string list = "(9, -3, 21, 9, 0, -18, 33, 4, 39, 12, 12, -9)";
+  const std::string with_null = "(9, -3, 21, null, 0, -18, 33, 4, 39, 12, 12, -9)";
+  const std::string limit_list =
+      "(9223372036854775807, -9223372036854775807, 9007199254740993, 4294967296, -2147483648, 3, 7, 8, 9)";
+  const std::vector<TCase> cases = {
+      {"select k from il where k in " + list},
+      {"select k from il where k not in " + list},
+      {"select k from il where k in (5, 9, 9, 9)"},
+      {"select k from il where k in (-9)"},
+      {"select k from il where k in (+9, - 12)", "select k from il where k in (9, -12)"},
+      {"select k from il where k in " + with_null},
+      {"select k from il where k in (null)"},
+      // A null item matches nothing and, the comparisons being two-valued,
+      // leaves NOT IN true for the values it does not hold.
+      {"select k from il where k not in " + with_null, "select k from il where k not in " + list},
+      {"select k from il where k not in (null, 3)", "select k from il where k not in (3)"},
+      {"select k from il where l in " + limit_list},
+      {"select k from il where l not in " + limit_list},
+      {"select k from il where l in (-9223372036854775807, 3)"},
+      {"select k from il where x in " + list},
+      {"select k from il where x not in " + list},
+      {"select k from il where x - 0.5 in " + list},
+      {"select k from il where s in " + list},
+      {"select k from il where k * 2 in " + list},
+      {"select k from il where k in (9, -3, 21, 0, 1.5, 33, 4, 39)"},
+      {"select k from il where k in (9, -3, 21, 0, k - k, 2 * 6, 33, (39), -(-18))"},
+      {"select k from il where k in (9, 8, 7, -9223372036854775807, 12, 11, 10, 21)"},
+      {"select k from (select k from il where k in " + list + ") d where k in (0, 12, 33)"},
+      {"select k from il where k in (select k from il where l in " + limit_list + ")"},
+      {"select k from il where l in (select k from il where k in " + list + ") or k in (6, 3)"},
+      {"select count(*), sum(k) from il where k in " + list + " or x in (1, 2, 3, 4, 5, 6, 7, 8, 9, 10)"},
+  };
+  ExpectSameRows(cases);
+  // A parameter among the items reads the list item by item.
+  const TQueryResult counted = Run("select count(*) from il where k in (9, :p, -3, 0)", {{"p", std::nullopt, 21}});
+  ASSERT_EQ(counted.rows.size(), 1u);
+  EXPECT_EQ(Canonical(counted.rows[0][0]), Lite("select count(*) from il where k in (9, 21, -3, 0)")->at(0).at(0));
+  // The index path reads the list as keys.
+  Both("create index il_k on il (k)");
+  Both("create index il_l on il (l)");
+  ExpectSameRows(cases);
+  Both("update il set s = 'u' where k in " + with_null);
+  Both("update il set x = 0 where l in " + limit_list);
+  Both("delete from il where k in (-18, 33, 33, 100)");
+  ExpectSameRows({{"select k, l, x, s from il"}});
+}
+
 // A set operation's columns take the first member's types: the second
 // member's values are converted to them as a stored column would convert
 // them (a FLOAT under an INTEGER truncated toward zero, an INTEGER under a

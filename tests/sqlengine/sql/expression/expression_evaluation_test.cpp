@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -331,6 +332,70 @@ TEST(ExpressionEvaluationTest, SubQueryInWithANullOperandIsNull) {
   TTesselExpression expression;
   expression.ParseFilter(&row.Cursor(), "I IN (select x from t)", false, false);
   EXPECT_TRUE(expression.Evaluate(true)->IsNull());
+}
+
+// An IN list of integers written out is searched as one sorted array of
+// their values; a value of any type tested against it answers as against
+// the same list read item by item (a parenthesised item, a copy of one of
+// the others, forces that reading), errors included.
+TEST(ExpressionEvaluationTest, AnIntegerListAnswersAsTheListReadItemByItem) {
+  struct TTested {
+    std::string field;
+    std::function<void(TRowFixture&)> set;
+  };
+  const std::vector<TTested> tested = {
+      {"I", [](TRowFixture& r) { r.SetInteger("I", 5); }},
+      {"I", [](TRowFixture& r) { r.SetInteger("I", -3); }},
+      {"I", [](TRowFixture& r) { r.SetNull("I"); }},
+      {"L", [](TRowFixture& r) { r.SetInteger("L", std::numeric_limits<std::int64_t>::max()); }},
+      {"L", [](TRowFixture& r) { r.SetInteger("L", -std::numeric_limits<std::int64_t>::max()); }},
+      {"L", [](TRowFixture& r) { r.SetInteger("L", 9007199254740993); }},
+      {"D", [](TRowFixture& r) { r.SetDouble("D", 5.0); }},
+      {"D", [](TRowFixture& r) { r.SetDouble("D", 5.5); }},
+      {"D", [](TRowFixture& r) { r.SetDouble("D", -3.0); }},
+      {"D", [](TRowFixture& r) { r.SetDouble("D", 9007199254740992.0); }},
+      {"C", [](TRowFixture& r) { r.SetDouble("C", 5.0); }},
+      {"V", [](TRowFixture& r) { r.SetText("V", "5"); }},
+      {"V", [](TRowFixture& r) { r.SetText("V", "-3"); }},
+      {"V", [](TRowFixture& r) { r.SetText("V", "abc"); }},
+      {"W", [](TRowFixture& r) { r.SetWideText("W", u"5"); }},
+      {"B", [](TRowFixture& r) { r.SetInteger("B", 1); }},
+      {"DT", [](TRowFixture& r) { r.SetDate("DT", 2024, 5, 3); }},
+      {"L + 0.5", [](TRowFixture& r) { r.SetInteger("L", 4); }},
+  };
+  // Short lists are compared item by item, lists of eight and more
+  // searched in a set on the general reading: both are here.
+  const std::vector<std::string> lists = {
+      "1, 5, 5, -3",
+      "NULL, 5",
+      "NULL",
+      "-3",
+      "7, 8, 9, 10, 11, 12, 13, 14, 15, 5, NULL",
+      "9223372036854775807, -9223372036854775807, 0",
+      "9007199254740993, 1",
+      "9007199254740992, 4, 5, 6, 7, 8, 9, 10, 11",
+      "739009, 0",
+      "739008, -739008",
+  };
+  const auto outcome = [](TRowFixture& row, const std::string& text) {
+    try {
+      return row.Condition(text);
+    } catch (const ETesselException& error) {
+      return "error " + std::to_string(error.NativeError());
+    }
+  };
+  for (const TTested& t : tested) {
+    TRowFixture row;
+    t.set(row);
+    for (const std::string& list : lists) {
+      const std::string first = list.substr(0, list.find(','));
+      for (const char* in : {" IN (", " NOT IN ("}) {
+        const std::string text = t.field + in + list + ")";
+        const std::string item_by_item = t.field + in + list + ", (" + first + "))";
+        EXPECT_EQ(outcome(row, text), outcome(row, item_by_item)) << text;
+      }
+    }
+  }
 }
 
 TEST(ExpressionEvaluationTest, PartialAndCaseInsensitiveFilters) {

@@ -44,6 +44,14 @@ const std::vector<TTreeCase> kTrees = {
     {"x IN (1, 2, 3)", "(x IN (1, 2, 3))"},
     {"x NOT IN (1)", "(x NOT IN (1))"},
     {"x IN (1 2)", "(x IN (1, 2))"},
+    // A list of integers written out is kept sorted, duplicates and its
+    // null included; a list with any other item keeps its order.
+    {"x IN (3, -1, +3, NULL, 0x10)", "(x IN (-1, 3, 3, 16, NULL))"},
+    {"x NOT IN (NULL)", "(x NOT IN (NULL))"},
+    {"x IN (9223372036854775807, -9223372036854775807)", "(x IN (-9223372036854775807, 9223372036854775807))"},
+    {"x IN (3, 007, 1)", "(x IN (3, 7, 1))"},
+    {"x IN (3, 'a', 1)", "(x IN (3, 'a', 1))"},
+    {"x IN (3, -1 + 2, 1)", "(x IN (3, (-1 + 2), 1))"},
     {"a - b * c > 0", "((a + (-b * c)) > 0)"},
     {"-2 * 3 = x", "((-2 * 3) = x)"},
     {"a * b / c = 1", "(((a * b) / c) = 1)"},
