@@ -494,8 +494,8 @@ bool TTesselExpressionParser::IntegerList(TTesselExprNodeBoolean& node, std::siz
           std::string_view(canonical, static_cast<std::size_t>(printed.ptr - canonical)) != digits) {
         return false;
       }
-      // The value as a negated item has it: the negation of a value in
-      // range always is.
+      // A signed item is the value its negated constant gives, which never
+      // overflows: the digits are at most the largest 64-bit value.
       integers.push_back(negative ? -value : value);
     }
     Next();
