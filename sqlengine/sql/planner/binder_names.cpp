@@ -59,21 +59,29 @@ void IndexErase(TIndexEntries& index, std::uint64_t hash, std::int32_t link_no) 
 // by chance passes every mask above the operator whose name made the bits
 // it found, and is asked of every operator on the way down: a fixed mask,
 // which fills in a join of a thousand tables, sent most questions down the
-// whole chain. So the mask grows with the tree (about sixteen bits per
-// link, a power of two) and a name has three bits, which keeps the chance
-// that a name passes by chance small enough that the walk down stays short.
+// whole chain. So the mask grows with the tree (kBitsPerLink, a power of
+// two) and a name has three bits, which keeps the chance that a name passes
+// by chance small enough that the walk down stays short.
 // A mask takes a smaller one of an input by repeating it: a name's bit in
 // the smaller one is its bit modulo that size, so each copy keeps every name
 // (and sets its bits once a copy: a table's names are added one by one).
+// The copies also keep the smaller mask's chance names: one that passes
+// the mask of a join low in a chain passes every mask above it, and a
+// chain of N joins has N masks to pass by chance, so the chance per mask
+// has to be small against 1/N: at sixteen bits a link, once the copies
+// had filled the masks, a name no table has went down hundreds of joins of
+// a chain of a thousand. The mask costs eight bytes a link, less than the
+// link's own names.
 class TNameMask {
  public:
   static constexpr std::size_t kMinWords = 16;
+  static constexpr std::size_t kBitsPerLink = 64;
   static constexpr int kBitsPerName = 3;
 
   // Room for about `links` links, and at least the size of `at_least`.
   void Reset(std::size_t links, std::size_t at_least_words) {
     std::size_t words = kMinWords;
-    while (words * 64 < links * 16 || words < at_least_words) words *= 2;
+    while (words * 64 < links * kBitsPerLink || words < at_least_words) words *= 2;
     words_.assign(words, 0);
   }
   std::size_t WordCount() const { return words_.size(); }

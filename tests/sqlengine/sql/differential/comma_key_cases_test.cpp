@@ -142,4 +142,72 @@ TEST_F(CommaKeyCasesTest, AChainInAnotherOrderGivesSqlitesRows) {
   });
 }
 
+// The conditions left once the keys are taken go down to the lowest
+// operator that has every column they name, each one apart: a condition on
+// one table (to that table, also among many such), on two or three tables
+// (to the join that brings in the last of them), inside an OR, with no
+// column at all, on a sub-query or on a table inside an explicit join; one
+// on the side a LEFT JOIN fills with nulls stays above that join. Names
+// two tables share are written qualified, and the joins see the second as
+// renamed.
+TEST_F(CommaKeyCasesTest, ConditionsLeftGoWhereTheirColumnsAreAndGiveSqlitesRows) {
+  MakeKeyTables();
+  ExpectSameRows({
+      // One table each, several on one table, beside keys.
+      {"select ka.id, kb.id, kc.id from ka, kb, kc where ka.a = kb.a and kb.b = kc.b and ka.id > 1 and kb.id < 6 "
+       "and kc.c is not null and ka.pa <> 'p5' and kb.qb >= 'q2'"},
+      // Two and three tables, not as keys; a key among them.
+      {"select ka.id, kb.id, kc.id from ka, kb, kc where ka.a < kb.b and kb.id + kc.id = ka.b + 4 and kc.c = ka.a"},
+      {"select ka.id, kb.id, kc.id, d from ka, kb, kc, kd where ka.id = kb.id and ka.a + kb.b > kc.c and d = kc.c "
+       "and d + ka.id <> kb.id + 3"},
+      // Inside an OR: on one table, and across two.
+      {"select ka.id, kb.id, kc.id from ka, kb, kc where (ka.a = 1 or ka.b = 3) and kb.id = ka.id and "
+       "(kc.c = kb.a or kc.b is null)"},
+      // No column: true and false.
+      {"select ka.id, kb.id, kc.id from ka, kb, kc where 1 = 1 and ka.a = kb.a and kc.id = kb.b"},
+      {"select count(*) from ka, kb, kc where ka.a = kb.a and 2 < 1 and kc.id = kb.b"},
+      // A sub-query and an explicit join among the inputs, with conditions
+      // on their columns.
+      {"select ka.id, s.sid, kc.id, d from ka, (select id as sid, b as sb from kb) s, kc join kd on kc.c = kd.d "
+       "where s.sid = ka.id and e = ka.a and s.sb > 1 and kd.e is not null and kc.b < 3"},
+      // A condition on the side a LEFT JOIN fills with nulls filters the
+      // joined rows, nulls and all.
+      {"select ka.id, kb.id, kc.id from ka, kb left join kc on kc.c = kb.a, kd where kb.id = ka.id and "
+       "kc.b is null and d = ka.a"},
+      {"select ka.id, kb.id, kc.id from ka, kb left join kc on kc.c = kb.a, kd where kb.id = ka.id and "
+       "kc.b > 1 and d = ka.a"},
+      // Names ka, kb and kc share, qualified.
+      {"select ka.id, kb.id, kc.id from ka, kb, kc where ka.id = kb.b and kc.b = kb.a and kb.id > 1 and kc.id < 5 "
+       "and ka.b = kb.b"},
+      // Grouped: WHERE below the grouping, HAVING above it.
+      {"select ka.a, count(*) from ka, kb, kc where ka.id = kb.id and kc.c = kb.a and kb.b > 1 group by ka.a "
+       "having count(*) > 0 and ka.a > 1"},
+  });
+}
+
+// A table of many inputs, each with a condition of its own beside the
+// chain's equalities: every condition reaches its table.
+TEST_F(CommaKeyCasesTest, AConditionOnEachOfManyTablesGivesSqlitesRows) {
+  constexpr int kTables = 24;
+  std::string from = " from";
+  std::string where;
+  for (int table = 1; table <= kTables; ++table) {
+    const std::string number = std::to_string(table);
+    Both("create table kf" + number + " (x" + number + " integer, y" + number + " integer)");
+    for (int row = 1; row <= 4; ++row) {
+      Both("insert into kf" + number + " values (" + std::to_string(row) + ", " + std::to_string(row % 3 + 1) + ")");
+    }
+    from += (table == 1 ? " kf" : ", kf") + number;
+    if (table > 1) where += " and x" + number + " = y" + std::to_string(table - 1);
+    // Every third table keeps two of its rows, the others three; one
+    // condition an OR of one table's columns.
+    where += table % 3 == 0 ? " and y" + number + " <> 2" : table == 5 ? " and (x5 = 1 or y5 > 1)" : " and x" + number + " < 4";
+  }
+  where = " where" + where.substr(4);
+  ExpectSameRows({
+      {"select count(*), sum(x1), sum(y" + std::to_string(kTables) + ")" + from + where},
+      {"select x1, y1, x" + std::to_string(kTables) + from + where},
+  });
+}
+
 }  // namespace
