@@ -95,6 +95,10 @@ void TDataSet::BindFields() {
   calc_fields_size_ = 0;
   has_lookup_fields_ = false;
   fields_.Forget();  // numbers change below, and a failure leaves them half set
+  // Fields mostly stand in the order of their definitions: the definition
+  // after the last one bound is taken when it bears the field's name as it
+  // stands (Add keeps a list's names unique), and looked up otherwise.
+  int next_def = 0;
   for (const auto& field : fields_.items_) {
     field->index_ = static_cast<int>(&field - fields_.items_.data());
     if (field->InCalcArea()) {
@@ -111,8 +115,11 @@ void TDataSet::BindFields() {
       calc_fields_size_ += 1 + field->DataSize();
       continue;
     }
-    const TFieldDef* def = field_defs_.FindDef(field->FieldName());
+    const TFieldDef* def = next_def < field_defs_.Count() && field_defs_[next_def].Name() == field->FieldName()
+                               ? &field_defs_[next_def]
+                               : field_defs_.FindDef(field->FieldName());
     if (def == nullptr) DatabaseError(FormatMessage(kMsgFieldNotFound, {field->FieldName()}), name_);
+    next_def = def->FieldNo();
     if (!CompatibleTypes(field->DataType(), def->DataType())) {
       DatabaseError(FormatMessage(kMsgFieldTypeMismatch,
                                   {field->DisplayName(), FieldTypeName(field->DataType()),

@@ -132,10 +132,22 @@ void TTesselLocalCursor::SetProjection(std::string_view field_names, std::string
 void TTesselLocalCursor::SetProjectionOfFields(std::span<const std::int32_t> field_nos,
                                                std::span<const std::string> display_names) {
   assert(field_nos.size() == display_names.size() && !field_nos.empty());
-  ProjectedFieldDefs().Clear();
-  for (std::size_t item = 0; item < field_nos.size(); ++item) {
-    assert(field_nos[item] >= 0 && field_nos[item] < FieldDefs().GetCount());
-    AddProjectedField(field_nos[item], display_names[item]);
+  // The list the open made (every field once) is written over in place: a
+  // wide result would free thousands of definitions and make as many anew.
+  TTesselFieldDefs& projected = ProjectedFieldDefs();
+  const auto count = static_cast<std::int32_t>(field_nos.size());
+  while (projected.GetCount() > count) projected.Delete(projected.GetCount() - 1);
+  for (std::int32_t item = 0; item < count; ++item) {
+    const std::int32_t field_no = field_nos[static_cast<std::size_t>(item)];
+    assert(field_no >= 0 && field_no < FieldDefs().GetCount());
+    if (item == projected.GetCount()) {
+      AddProjectedField(field_no, display_names[static_cast<std::size_t>(item)]);
+      continue;
+    }
+    TTesselFieldDef& def = projected.GetItem(item);
+    def.Assign(FieldDefs().GetItem(field_no));
+    def.SetTableFieldNo(field_no);
+    if (!display_names[static_cast<std::size_t>(item)].empty()) def.SetName(display_names[static_cast<std::size_t>(item)]);
   }
 }
 

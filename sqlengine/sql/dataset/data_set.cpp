@@ -227,14 +227,14 @@ void TTesselDataSet::InternalInitFieldDefs() {
   if (cursor_ == nullptr) return;
   if (TTesselEngine::Running()) cursor_->SetDropMemoryTableOnClose(TTesselEngine::Get().DesignTimeFlag());
   if (!field_defs_from_cursor_) cursor_->InitFieldDefs();
-  engine_field_defs_.Assign(cursor_->ProjectedFieldDefs());
+  // The engine's definitions and the saved copies are what a table is
+  // created and restructured from (TTesselTable keeps them); a query's
+  // result, thousands of columns wide at times, is neither.
   EngineFieldDefsToFieldDefs(cursor_->ProjectedFieldDefs(), cursor_->ConstraintDefs(), FieldDefs());
   EngineFieldDefsToAdvFieldDefs(cursor_->ProjectedFieldDefs(), cursor_->FieldDefs(), cursor_->ConstraintDefs(),
                                 adv_field_defs_);
   ConstraintsToForeignKeyDefs(cursor_->ConstraintDefs(), foreign_key_defs_);
   constraint_defs_.Assign(cursor_->ConstraintDefs());
-  saved_adv_field_defs_.Assign(adv_field_defs_);
-  saved_foreign_key_defs_.Assign(foreign_key_defs_);
   CreateFieldValues();
 }
 

@@ -109,6 +109,8 @@ class TTesselDataSet : public TDataSet, public TTesselDatabaseUser {
   void CloseDataSet() override { Close(); }
 
   // ---- Definitions ---------------------------------------------------------------------
+  // EngineFieldDefs and the saved lists are what a table is created and
+  // restructured from: an open TTesselTable fills them, a query leaves them.
   TTesselAdvFieldDefs& AdvFieldDefs() { return adv_field_defs_; }
   TTesselForeignKeyDefs& ForeignKeyDefs() { return foreign_key_defs_; }
   TTesselFieldDefs& EngineFieldDefs() { return engine_field_defs_; }

@@ -153,6 +153,9 @@ std::unique_ptr<TTesselCursor> TTesselTable::CreateCursor() {
 void TTesselTable::InternalInitFieldDefs() {
   if (Cursor() != nullptr) {
     TTesselDataSet::InternalInitFieldDefs();
+    EngineFieldDefs().Assign(Cursor()->ProjectedFieldDefs());
+    SavedAdvFieldDefs().Assign(AdvFieldDefs());
+    SavedForeignKeyDefs().Assign(ForeignKeyDefs());
     return;
   }
   TTesselDatabaseFlagScope hold(*this, kFlagFieldDefs);

@@ -121,6 +121,10 @@ void TTesselExpression::ParseValue(TTesselLexer& lexer) {
   TreeChanged();
 }
 
+bool TTesselExpression::IsColumnNameToken(const TToken& token) {
+  return TTesselExpressionParser::IsColumnNameToken(token);
+}
+
 void TTesselExpression::ParseFilter(TTesselCursor* cursor, std::string_view text, bool partial,
                                     bool case_insensitive) {
   cursor_ = cursor;

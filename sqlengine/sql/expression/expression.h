@@ -45,6 +45,9 @@ class TTesselExpression : public TTesselBaseExpression {
   void Parse(TTesselLexer& lexer);
   // One value expression from the lexer's current token (30136 when none).
   void ParseValue(TTesselLexer& lexer);
+  // A token a value expression may read as a column's name (or its table's):
+  // plain text that is no operator, or a bracketed or back-quoted name.
+  static bool IsColumnNameToken(const TToken& token);
   // A whole filter text over the cursor (30119 for a text without tokens).
   // The filter's options: `partial` lets a text constant ending in "*"
   // compare a prefix; `case_insensitive` compares texts without regard to case.

@@ -715,14 +715,17 @@ std::unique_ptr<TTesselExprNode> TTesselExpressionParser::Constant() {
   return node;
 }
 
-std::unique_ptr<TTesselExprNode> TTesselExpressionParser::FieldReference() {
-  if (!Is(K::tktString) && !Is(K::tktBracketedString) && !Is(K::tktBackQuotedString) && !Is(K::tktReservedWord)) {
-    return nullptr;
-  }
+bool TTesselExpressionParser::IsColumnNameToken(const TToken& token) {
+  if (token.Kind == K::tktBracketedString || token.Kind == K::tktBackQuotedString) return true;
   // Operators are tokens of the word kind too; none of them names a column.
-  if (Is(K::tktString) && (token_.Text.empty() || kOperatorStarts.find(token_.Text[0]) != std::string_view::npos)) {
-    return nullptr;
-  }
+  return token.Kind == K::tktString && !token.Text.empty() &&
+         kOperatorStarts.find(token.Text[0]) == std::string_view::npos;
+}
+
+std::unique_ptr<TTesselExprNode> TTesselExpressionParser::FieldReference() {
+  // A reserved word is read too, to be refused below once a dot may have
+  // made it a table's name.
+  if (!IsColumnNameToken(token_) && !Is(K::tktReservedWord)) return nullptr;
   std::string table_name;
   std::string field_name = token_.Text;
   bool reserved = Is(K::tktReservedWord);

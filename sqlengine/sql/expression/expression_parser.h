@@ -69,6 +69,8 @@ class TTesselExpressionParser {
   std::unique_ptr<TTesselExprNode> ParseCondition();
   // One value expression from the current token; 30136 when there is none.
   std::unique_ptr<TTesselExprNode> ParseValue();
+  // See TTesselExpression::IsColumnNameToken.
+  static bool IsColumnNameToken(const TToken& token);
 
  private:
   using TNode = std::unique_ptr<TTesselExprNode>;

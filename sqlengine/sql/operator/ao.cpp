@@ -234,6 +234,12 @@ void TTesselAO::ProjectLinks(const std::vector<std::int32_t>& links) {
   projection_.insert(projection_.end(), links.begin(), links.end());
 }
 
+void TTesselAO::ReserveProjection(std::size_t items) {
+  // A link projected twice is copied: a list may add a link per item.
+  field_links_.reserve(field_links_.size() + items);
+  projection_.reserve(projection_.size() + items);
+}
+
 void TTesselAO::ProjectLink(std::int32_t link_no, const std::string* title) {
   if (Contains(projection_, link_no)) {
     TTesselFieldLink copy = field_links_[static_cast<std::size_t>(link_no)].CopyWithoutExpression();

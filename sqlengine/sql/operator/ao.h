@@ -147,6 +147,8 @@ class TTesselAO {
   // the titles and, with `distinct`, sets DISTINCT over the projected
   // columns; `item_count` is the number of items of the list.
   void ProjectLink(std::int32_t link_no, const std::string* title);
+  // Room for `items` more projected links, taken at once before a long list.
+  void ReserveProjection(std::size_t items);
   void ProjectExpression(std::unique_ptr<TTesselExpression> expression, const std::string& alias);
   void ProjectLinks(const std::vector<std::int32_t>& links);
   virtual void FinishProjection(bool distinct, std::size_t item_count);
@@ -386,8 +388,12 @@ class TTesselAO {
   // A link's value copied as it is stored in its source cursor's record
   // into result column `column` of `record`, when the two columns store
   // alike (same type and size, a fixed-size value or an ANSI text): no
-  // value is made on the way. False, copying nothing, otherwise.
-  bool CopyStoredValue(const TTesselFieldLink& link, std::int32_t column, std::uint8_t* record);
+  // value is made on the way. False, copying nothing, otherwise. Reads the
+  // column's plan (PlanStoredCopies).
+  bool CopyStoredValue(std::int32_t column, std::uint8_t* record);
+  // Decides, once per fill, which result columns CopyStoredValue copies and
+  // from where: every row of a wide result asks it of every column.
+  void PlanStoredCopies();
   void PostResultRow();
   // A BLOB column of that row, through the result cursor's BLOB stream:
   // the value's data without the terminator a BLOB read or a text carries;
@@ -472,6 +478,17 @@ class TTesselAO {
   std::vector<std::int32_t> distinct_key_links_;  // DISTINCT: the key's links
   std::vector<TTesselDataType> distinct_key_types_;  // and the types they are keyed in
   std::vector<bool> blob_literal_links_;          // per link: a BLOB literal, kept whole
+  // Per result column: where its value stands in its source cursor's
+  // record, when it is copied as stored (source null: it is not).
+  struct TStoredCopy {
+    TTesselCursor* source = nullptr;
+    std::int32_t source_field_no = 0;
+    std::int32_t source_offset = 0;
+    std::int32_t target_offset = 0;
+    std::int32_t size = 0;
+    bool text = false;                           // copied up to its terminator
+  };
+  std::vector<TStoredCopy> stored_copies_;       // set by PlanStoredCopies
   std::unique_ptr<TTesselBestRows> best_rows_;  // set while an ordered TOP fills its sorted table
   std::unique_ptr<TTesselSortedRows> sorted_rows_;  // set while a DISTINCT or ordered result fills, see PrepareResultTable
   bool written_in_order_ = false;      // the result's rows are in its order, which has no index

@@ -367,9 +367,18 @@ void TTesselAO::ComposeResultRow(TTesselCursor* source, const std::vector<bool>*
       ++column;
       continue;
     }
+    if (source == nullptr && static_cast<std::size_t>(column) < stored_copies_.size()) {
+      // A set operation turns its links to its second input part way
+      // through the fill: the plan follows them.
+      const TTesselFieldLink& link = field_links_[static_cast<std::size_t>(link_no)];
+      const TStoredCopy& copy = stored_copies_[static_cast<std::size_t>(column)];
+      if (copy.source != nullptr && (copy.source != link.SourceCursor || copy.source_field_no != link.SourceFieldNo)) {
+        PlanStoredCopies();
+      }
+    }
     if (source != nullptr) {
       source->GetFieldValue(row_value_, column, false, true);
-    } else if (CopyStoredValue(field_links_[static_cast<std::size_t>(link_no)], column, record)) {
+    } else if (CopyStoredValue(column, record)) {
       ++column;
       continue;
     } else {
@@ -388,37 +397,59 @@ void TTesselAO::ComposeResultRow(TTesselCursor* source, const std::vector<bool>*
   }
 }
 
-bool TTesselAO::CopyStoredValue(const TTesselFieldLink& link, std::int32_t column, std::uint8_t* record) {
-  if (link.SourceCursor == nullptr || link.IsExpression || empty_aggregate_row_) return false;
-  const TTesselFieldDefs& from_fields = link.SourceCursor->FieldDefs();
-  if (link.SourceFieldNo < 0 || link.SourceFieldNo >= from_fields.GetCount()) return false;
-  const TTesselFieldDef& from = from_fields.GetItem(link.SourceFieldNo);
-  const TTesselFieldDef& to = result_cursor_->FieldDefs().GetItem(column);
-  using D = TTesselDataType;
-  const D type = to.DataType();
-  const bool text = type == D::bdtChar || type == D::bdtVarchar;
-  const bool number = IsNumericDataType(type) || type == D::bdtDate || type == D::bdtTime ||
-                      type == D::bdtTimeStamp || type == D::bdtBoolean;
-  // Only what SetFieldValue would store as it stands: no conversion, no
-  // stream, no length word.
-  if (from.DataType() != type || from.DataSize() != to.DataSize() || !(text || number)) return false;
-  const std::uint8_t* source_record = link.SourceCursor->RecordBuffer();
+void TTesselAO::PlanStoredCopies() {
+  stored_copies_.clear();
+  const TTesselFieldDefs& to_fields = result_cursor_->FieldDefs();
+  for (const TTesselFieldLink& link : field_links_) {
+    if (link.Hidden) continue;
+    TStoredCopy& copy = stored_copies_.emplace_back();
+    const auto column = static_cast<std::int32_t>(stored_copies_.size()) - 1;
+    if (link.SourceCursor == nullptr || link.IsExpression || column >= to_fields.GetCount()) continue;
+    const TTesselFieldDefs& from_fields = link.SourceCursor->FieldDefs();
+    if (link.SourceFieldNo < 0 || link.SourceFieldNo >= from_fields.GetCount()) continue;
+    const TTesselFieldDef& from = from_fields.GetItem(link.SourceFieldNo);
+    const TTesselFieldDef& to = to_fields.GetItem(column);
+    using D = TTesselDataType;
+    const D type = to.DataType();
+    const bool text = type == D::bdtChar || type == D::bdtVarchar;
+    const bool number = IsNumericDataType(type) || type == D::bdtDate || type == D::bdtTime ||
+                        type == D::bdtTimeStamp || type == D::bdtBoolean;
+    // Only what SetFieldValue would store as it stands: no conversion, no
+    // stream, no length word.
+    if (from.DataType() != type || from.DataSize() != to.DataSize() || !(text || number)) continue;
+    copy.source = link.SourceCursor;
+    copy.source_field_no = link.SourceFieldNo;
+    copy.source_offset = from.DataOffset();
+    copy.target_offset = to.DataOffset();
+    copy.size = to.DataSize();
+    copy.text = text;
+  }
+}
+
+bool TTesselAO::CopyStoredValue(std::int32_t column, std::uint8_t* record) {
+  if (empty_aggregate_row_ || static_cast<std::size_t>(column) >= stored_copies_.size()) return false;
+  const TStoredCopy& copy = stored_copies_[static_cast<std::size_t>(column)];
+  if (copy.source == nullptr) return false;
+  const std::uint8_t* source_record = copy.source->RecordBuffer();
   if (source_record == nullptr) return false;
-  if (GetBit(link.SourceFieldNo, source_record)) {
-    SetBit(true, column, record);
+  // The null bits lead the record: bit N is bit N mod 8 of byte N div 8.
+  const auto null_mask = static_cast<std::uint8_t>(1u << (column % 8));
+  std::uint8_t& null_byte = record[column / 8];
+  if ((source_record[copy.source_field_no / 8] >> (copy.source_field_no % 8) & 1) != 0) {
+    null_byte |= null_mask;
     return true;
   }
-  const std::uint8_t* data = source_record + from.DataOffset();
-  std::uint8_t* target = record + to.DataOffset();
-  if (text) {
+  const std::uint8_t* data = source_record + copy.source_offset;
+  std::uint8_t* target = record + copy.target_offset;
+  if (copy.text) {
     // Up to the terminator, as a text is written.
-    const std::size_t length = strnlen(reinterpret_cast<const char*>(data), static_cast<std::size_t>(to.DataSize() - 1));
+    const std::size_t length = strnlen(reinterpret_cast<const char*>(data), static_cast<std::size_t>(copy.size - 1));
     std::memcpy(target, data, length);
     target[length] = 0;
   } else {
-    std::memcpy(target, data, static_cast<std::size_t>(to.DataSize()));
+    std::memcpy(target, data, static_cast<std::size_t>(copy.size));
   }
-  SetBit(false, column, record);
+  null_byte &= static_cast<std::uint8_t>(~null_mask);
   return true;
 }
 
@@ -502,6 +533,7 @@ void TTesselAO::FillResultTable() {
   for (std::int32_t link_no = 0; link_no < FieldLinkCount(); ++link_no) {
     blob_literal_links_[static_cast<std::size_t>(link_no)] = IsBlobLiteralLink(link_no);
   }
+  PlanStoredCopies();
   if (best_rows_ != nullptr) {
     // The window is chosen from every row (TOP is spent), and no row is
     // written before the last is read.

@@ -108,6 +108,7 @@ void TTesselSelectParser::ParseSelectList() {
 void TTesselSelectParser::ParseSelectItem(bool first) {
   const TTesselError& missing_code = first ? kSelectListMissing30164 : kSelectItemAfterComma30163;
   if (AtEnd() || IsWord(w::kFrom) || IsWord(w::kInto)) RaiseAtToken(missing_code);
+  if (ReadLoneColumn()) return;
   auto expression = std::make_unique<TTesselExpression>();
   expression->ParseValue(Lexer());
   ReadCurrentToken();
@@ -133,6 +134,24 @@ void TTesselSelectParser::ParseSelectItem(bool first) {
     ReadNextToken();
   }
   syntax_.SelectList.push_back(std::move(item));
+}
+
+// A column's bare name that ends its item (a comma, FROM, INTO or the end
+// follows) is the column the value expression would read, with no table
+// and no alias: a wide list is read without an expression tree per item,
+// which the item would drop again at once.
+bool TTesselSelectParser::ReadLoneColumn() {
+  if (!TTesselExpression::IsColumnNameToken(Token())) return false;
+  TToken next;
+  if (Lexer().PeekNextToken(next) && next.Kind != K::tktComma && !IsReservedWord(next, w::kFrom) &&
+      !IsReservedWord(next, w::kInto)) {
+    return false;
+  }
+  TTesselSelectListItem item;
+  item.FieldName = Token().Text;
+  ReadNextToken();
+  syntax_.SelectList.push_back(std::move(item));
+  return true;
 }
 
 void TTesselSelectParser::ParseInto() {

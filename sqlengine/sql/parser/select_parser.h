@@ -50,6 +50,9 @@ class TTesselSelectParser : public TTesselTokenReader {
   void ParseTop();
   void ParseSelectList();
   void ParseSelectItem(bool first);
+  // Reads the current item when it is a lone column name; false (nothing
+  // read) otherwise.
+  bool ReadLoneColumn();
   void ParseInto();
   void ParseFrom();
   void ParseGroupBy();

@@ -163,6 +163,7 @@ void TTesselBinder::Project(TTesselAO& op, std::span<TTesselSelectListItem> item
     Find(op, "*", "", false, &all, true);
     op.ProjectLinks(all);
   }
+  op.ReserveProjection(items.size());
   std::vector<std::int32_t> found;
   for (TTesselSelectListItem& item : items) {
     if (item.IsExpression && item.Expression != nullptr) {

@@ -85,6 +85,35 @@ TEST(DataSetFieldsTest, PersistentFieldsStayAndBindToTheirDefinitions) {
   EXPECT_EQ(year.DisplayName(), "Година");
 }
 
+TEST(DataSetFieldsTest, PersistentFieldsInAnyOrderBindToTheDefinitionOfTheirName) {
+  const std::vector<std::string> defs = {"A", "B", "C", "D", "E"};
+  const std::vector<std::vector<std::string>> orders = {
+      {"A", "B", "C", "D", "E"}, {"E", "D", "C", "B", "A"}, {"C", "A"}, {"b", "a", "e"},
+      {"B", "C", "e", "D"},      {"D"},                     {"A", "c", "D", "B"},
+  };
+  for (const std::vector<std::string>& order : orders) {
+    TTestMemoryDataSet ds;
+    for (const std::string& name : defs) ds.FieldDefs().Add(name, TFieldType::ftInteger);
+    std::vector<TField*> fields;
+    for (const std::string& name : order) fields.push_back(&ds.CreateField(name, TFieldType::ftInteger));
+    ds.Open();
+    for (std::size_t at = 0; at < order.size(); ++at) {
+      int expected = 0;
+      for (std::size_t def = 0; def < defs.size(); ++def) {
+        if (SameName(defs[def], order[at])) expected = static_cast<int>(def) + 1;
+      }
+      EXPECT_EQ(fields[at]->FieldNo(), expected) << order[at] << " of " << order.size();
+    }
+    // Each field writes and reads its own column.
+    ds.Append();
+    for (std::size_t at = 0; at < order.size(); ++at) fields[at]->SetAsInteger(static_cast<int>(at) * 10 + 1);
+    ds.Post();
+    for (std::size_t at = 0; at < order.size(); ++at) {
+      EXPECT_EQ(fields[at]->AsInteger(), static_cast<int>(at) * 10 + 1) << order[at];
+    }
+  }
+}
+
 // The answer a walk of the fields gives, the model for the keyed look-ups.
 TField* WalkByName(const TFields& fields, std::string_view name) {
   for (int at = 0; at < fields.Count(); ++at) {

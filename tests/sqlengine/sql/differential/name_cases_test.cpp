@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -169,6 +170,44 @@ TEST_F(NameCasesTest, RepeatedNamesKeepTheirTitlesAndGiveSqlitesRows) {
   sql += " from a";
   EXPECT_EQ(Run(sql).columns, titles);
   ExpectSameRows({{sql}});
+}
+
+// Wide lists of several columns over and over: integers, texts and nulls
+// read straight from the table's rows into the result, each copy titled in
+// turn after its column.
+TEST_F(NameCasesTest, WideListsOfSeveralColumnsGiveSqlitesRowsAndTitles) {
+  MakeJoinTables();
+  const std::vector<std::vector<std::string>> patterns = {{"x", "s"}, {"nm", "id", "x"}, {"s", "S", "nm", "X"}};
+  const std::vector<std::string> wheres = {"", " where x is null", " where id between 20 and 60"};
+  constexpr int kCopies = 120;
+  for (const std::vector<std::string>& pattern : patterns) {
+    std::string list;
+    std::vector<std::string> titles;
+    std::vector<std::pair<std::string, int>> seen;  // upper-cased name, copies so far
+    for (int copy = 0; copy < kCopies; ++copy) {
+      for (const std::string& column : pattern) {
+        list += (list.empty() ? "" : ", ") + column;
+        std::string upper = column;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        auto found = std::find_if(seen.begin(), seen.end(), [&](const auto& s) { return s.first == upper; });
+        if (found == seen.end()) {
+          seen.emplace_back(upper, 1);
+          titles.push_back(column);
+        } else {
+          titles.push_back(column + "_" + std::to_string(found->second++));
+        }
+      }
+    }
+    // The second input of a set operation is read through the same links.
+    std::vector<std::string> tails = wheres;
+    tails.push_back(" where id < 10 union all select " + list + " from a where id > 140");
+    tails.push_back(" where id < 30 union select " + list + " from a where x is null");
+    for (const std::string& where : tails) {
+      const std::string sql = "select " + list + " from a" + where;
+      EXPECT_EQ(Run(sql).columns, titles) << pattern.size() << where;
+      ExpectSameRows({{sql}});
+    }
+  }
 }
 
 TEST_F(NameCasesTest, NamesInAnotherLetterCaseGiveSqlitesRows) {

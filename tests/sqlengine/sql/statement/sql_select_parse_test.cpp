@@ -105,6 +105,52 @@ TEST_F(SqlSelectParseTest, ModifiersIntoAndOrderKeys) {
   EXPECT_EQ(query_->IntoTableName(), "res");  // the query of one SELECT takes its INTO target
 }
 
+// An item is the same column or expression whatever ends it: a comma, FROM,
+// INTO, the end of the text, an alias or an operator that goes on with it.
+TEST_F(SqlSelectParseTest, AnItemReadsTheSameWhateverFollowsIt) {
+  struct TItem {
+    std::string text;
+    bool expression;
+    std::string table;
+    std::string field;
+    std::string alias;
+  };
+  const std::vector<TItem> items = {
+      {"a1", false, "", "a1", ""},
+      {"[a b]", false, "", "a b", ""},
+      {"`Tick`", false, "", "Tick", ""},
+      {"t.a1", false, "t", "a1", ""},
+      {"a1 x", false, "", "a1", "x"},
+      {"a1 as x", false, "", "a1", "x"},
+      {"'a1'", true, "", "", ""},
+      {"a1 + 1", true, "", "", ""},
+      {"a1-1", true, "", "", ""},
+      {"a1 || 'z'", true, "", "", ""},
+      {"upper(a1)", true, "", "", ""},
+      {"a1 * 2 as y", true, "", "", "y"},
+  };
+  const std::vector<std::string> forms = {"select {}, {} from t", "select {}, {} into r from t",
+                                          "select {},{} from t where k = 1"};
+  for (const TItem& item : items) {
+    for (std::string form : forms) {
+      for (std::size_t at = form.find("{}"); at != std::string::npos; at = form.find("{}")) {
+        form.replace(at, 2, item.text);
+      }
+      const TTesselSQLSelect& select = ParseSelect(form);
+      ASSERT_EQ(select.SelectList().size(), 2U) << form;
+      for (const TTesselSelectListItem& read : select.SelectList()) {
+        EXPECT_EQ(read.IsExpression, item.expression) << form;
+        EXPECT_EQ(read.Expression != nullptr, item.expression) << form;
+        EXPECT_FALSE(read.IsStar) << form;
+        EXPECT_EQ(read.TableName, item.table) << form;
+        EXPECT_EQ(read.FieldName, item.field) << form;
+        EXPECT_EQ(read.Alias, item.alias) << form;
+      }
+      EXPECT_TRUE(AllTokensRead()) << form;
+    }
+  }
+}
+
 TEST_F(SqlSelectParseTest, SelectStarAndOrderIndex) {
   const TTesselSQLSelect& select = ParseSelect("select all * from t order by index ix");
   EXPECT_TRUE(select.SelectAll());
