@@ -37,27 +37,27 @@ bool TTesselCompiledCondition::Holds(TCompare compare, int order) {
 
 std::unique_ptr<TTesselCompiledCondition> TTesselCompiledCondition::Compile(TTesselExprNode& root) {
   std::vector<TTesselExprNode*> comparisons;
-  if (root.Operator() == op::kAnd && dynamic_cast<TTesselExprNodeBoolean*>(&root) != nullptr) {
+  if (root.Operator() == op::kAnd && root.AsBoolean() != nullptr) {
     for (std::int32_t i = 0; i < root.ChildCount(); ++i) comparisons.push_back(&root.Child(i));
   } else {
     comparisons.push_back(&root);
   }
   auto compiled = std::unique_ptr<TTesselCompiledCondition>(new TTesselCompiledCondition());
   for (TTesselExprNode* node : comparisons) {
-    if (dynamic_cast<TTesselExprNodeSubQuery*>(node) != nullptr) {
+    if (node->AsSubQuery() != nullptr) {
       TCheck check;
       if (!CompileIn(*node, check)) return nullptr;
       compiled->checks_.push_back(std::move(check));
       continue;
     }
     if ((node->Operator() == op::kLike || node->Operator() == op::kNotLike) &&
-        dynamic_cast<TTesselExprNodeBoolean*>(node) != nullptr) {
+        node->AsBoolean() != nullptr) {
       TCheck check;
       if (!CompileLike(*node, check)) return nullptr;
       compiled->checks_.push_back(std::move(check));
       continue;
     }
-    auto* comparison = dynamic_cast<TTesselExprNodeComparison*>(node);
+    auto* comparison = node->AsComparison();
     if (comparison == nullptr || !comparison->DistinctNulls() || comparison->PartialCompare()) return nullptr;
     auto* field = comparison->Child(0).AsField();
     auto* constant = comparison->Child(1).AsConst();
@@ -127,7 +127,7 @@ std::unique_ptr<TTesselCompiledCondition> TTesselCompiledCondition::Compile(TTes
 }
 
 bool TTesselCompiledCondition::CompileIn(TTesselExprNode& node, TCheck& check) {
-  auto* in = dynamic_cast<TTesselExprNodeSubQuery*>(&node);
+  auto* in = node.AsSubQuery();
   if (in == nullptr || in->Kind() != TTesselSubQueryKind::kIn || in->ChildCount() != 1) return false;
   auto* field = in->Child(0).AsField();
   if (field == nullptr || field->Cursor() == nullptr || field->FieldNo() < 0) return false;

@@ -127,8 +127,11 @@ std::string_view OperatorName(std::uint8_t op);
 // The pieces one after another (texts of trees and messages).
 std::string JoinText(std::initializer_list<std::string_view> pieces);
 
-class TTesselExprNodeField;
+class TTesselExprNodeBoolean;
+class TTesselExprNodeComparison;
 class TTesselExprNodeConst;
+class TTesselExprNodeField;
+class TTesselExprNodeSubQuery;
 
 class TTesselExprNode {
  public:
@@ -158,11 +161,15 @@ class TTesselExprNode {
   virtual std::int32_t GetPrecision() { return 0; }
   // A compact, fully parenthesised form of the tree, for messages and tests.
   virtual std::string ToString() const;
-  // The node as a column reference or a constant, or null. Every tree walk
-  // of planning asks each node this; a virtual call answers at once where a
-  // dynamic_cast searches the class tree.
+  // The node as a column reference, a constant, a sub-query, a comparison
+  // or a Boolean operation, or null. Every tree walk of planning asks each
+  // node this; a virtual call answers at once where a dynamic_cast searches
+  // the class tree.
   virtual TTesselExprNodeField* AsField() { return nullptr; }
   virtual TTesselExprNodeConst* AsConst() { return nullptr; }
+  virtual TTesselExprNodeSubQuery* AsSubQuery() { return nullptr; }
+  virtual TTesselExprNodeComparison* AsComparison() { return nullptr; }
+  virtual TTesselExprNodeBoolean* AsBoolean() { return nullptr; }
   const TTesselExprNodeField* AsField() const { return const_cast<TTesselExprNode*>(this)->AsField(); }
   const TTesselExprNodeConst* AsConst() const { return const_cast<TTesselExprNode*>(this)->AsConst(); }
 

@@ -26,6 +26,7 @@ class TTesselExprNodeBoolean : public TTesselExprNode {
   TTesselVariant& Evaluate() override;
   TTesselFieldType GetFieldType() override { return TTesselFieldType::aftBoolean; }
   std::string ToString() const override;
+  TTesselExprNodeBoolean* AsBoolean() override { return this; }
 
   // An IN list whose items are all constants keeps them as their values,
   // in order, and has the tested value as its only child: a long list

@@ -24,6 +24,7 @@ class TTesselExprNodeComparison : public TTesselExprNode {
   TTesselVariant& Evaluate() override;
   TTesselFieldType GetFieldType() override { return TTesselFieldType::aftBoolean; }
   std::string ToString() const override { return InfixString(OperatorName(Operator())); }
+  TTesselExprNodeComparison* AsComparison() override { return this; }
 
   bool DistinctNulls() const { return distinct_nulls_; }
 

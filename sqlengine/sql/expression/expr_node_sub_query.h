@@ -46,6 +46,7 @@ class TTesselExprNodeSubQuery : public TTesselExprNode {
   // for the type), so that a result column over it holds the whole text.
   std::int32_t GetSize() override;
   std::string ToString() const override;
+  TTesselExprNodeSubQuery* AsSubQuery() override { return this; }
 
   // The runner must outlive the node's evaluations.
   void SetRunner(TTesselSubQueryRunner* runner) { runner_ = runner; }

@@ -554,6 +554,10 @@ void TTesselLexer::ReadStatement(TTesselLexPoint start, bool bind, TTesselLexedS
     options.values = &values_;
     options.bind_limit = TTesselLexedStatement::kTokensPerPiece;
   }
+  // Room for a short statement's tokens at once: grown from none, its
+  // head was allocated four or five times over.
+  constexpr std::size_t kShortStatementTokens = 16;
+  statement.Head.reserve(kShortStatementTokens);
   options.tokens = &statement.Head;
   options.keep_limit = TTesselLexedStatement::kTokensPerPiece;
   options.pieces = &statement.Pieces;

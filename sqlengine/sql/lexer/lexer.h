@@ -46,7 +46,7 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
+#include <forward_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -60,18 +60,20 @@
 // The texts a lexer's tokens point into: the SQL text itself, and the
 // texts of the tokens whose text is not written as such in it (a literal
 // with a doubled quote, a hexadecimal number in decimal, a token a
-// statement parser made). A deque, as its elements never move.
+// statement parser made). A list, as its elements never move; most
+// statements keep none, and an empty list, unlike a deque, allocates
+// nothing.
 struct TTesselTokenTexts {
   // The SQL text, shared with its owner where it has one (a query).
   std::shared_ptr<const std::string> Source;
   std::string_view Text;  // *Source
-  std::deque<std::string> Kept;
+  std::forward_list<std::string> Kept;
   // The kept texts of the tokens of Text, by the position where the token
   // ends: a token read again finds its text instead of keeping another.
   std::unordered_map<std::size_t, TTokenText> KeptAt;
 
   // Keeps `text` for the tokens that point at it.
-  TTokenText Keep(std::string text) { return TTokenText::Of(Kept.emplace_back(std::move(text))); }
+  TTokenText Keep(std::string text) { return TTokenText::Of(Kept.emplace_front(std::move(text))); }
   // Keeps `text` for the token of Text that ends at `end`, once.
   TTokenText KeepAt(std::size_t end, std::string text);
 };
@@ -141,7 +143,7 @@ class TTesselLexer {
   // Frees the parameter values held by the current statement's tokens.
   void FreeTokenValues();
   // A text for a token a statement parser makes, kept while the lexer lives.
-  TTokenText KeepText(std::string text) { return TTokenText::Of(kept_.emplace_back(std::move(text))); }
+  TTokenText KeepText(std::string text) { return TTokenText::Of(kept_.emplace_front(std::move(text))); }
 
   std::int32_t StatementIndex() const { return statement_index_; }
   // The current statement's number of tokens, and its token at `index`
@@ -179,7 +181,7 @@ class TTesselLexer {
   // The text read and the texts its tokens point into; shared with the
   // lexed text a lexer over a text lexed ahead reads.
   std::shared_ptr<TTesselTokenTexts> texts_;
-  std::deque<std::string> kept_;  // texts of tokens the statement parsers made
+  std::forward_list<std::string> kept_;  // texts of tokens the statement parsers made
   TTesselLexedText owned_lexed_;  // taken by the moving constructor
   const bool owns_lexed_ = false;
   const TTesselLexedText* const lexed_ = nullptr;  // borrowed or owned_lexed_; null: read texts_

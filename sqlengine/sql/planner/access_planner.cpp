@@ -124,7 +124,7 @@ std::optional<TTerm> ListTerm(TTesselExprNode& node, const TTesselLocalCursor& s
 }
 
 std::optional<TTerm> SingleTerm(TTesselExprNode& node, const TTesselLocalCursor& source) {
-  if (auto* comparison = dynamic_cast<TTesselExprNodeComparison*>(&node)) return CompareTerm(*comparison, source);
+  if (auto* comparison = node.AsComparison()) return CompareTerm(*comparison, source);
   return ListTerm(node, source);
 }
 
@@ -460,7 +460,10 @@ TTesselAccessPath ChooseAccessPath(TTesselLocalCursor& source, const TTesselExpr
 void PlanAccessPaths(TTesselAO& root) {
   if (root.Left() != nullptr) PlanAccessPaths(*root.Left());
   if (root.Right() != nullptr) PlanAccessPaths(*root.Right());
-  auto* table = dynamic_cast<TTesselAOTable*>(&root);
-  if (table == nullptr || table->LiveRequested() || table->Source() == nullptr) return;
+  // Only the table operator says it is one: asked so, where a dynamic_cast
+  // searched the class tree for every operator of every statement.
+  if (!root.IsTableOperator()) return;
+  auto* table = static_cast<TTesselAOTable*>(&root);
+  if (table->LiveRequested() || table->Source() == nullptr) return;
   table->SetAccessPath(ChooseAccessPath(*table->Source(), table->Filter()));
 }

@@ -2,6 +2,7 @@
 #include "sqlengine/sql/planner/binder.h"
 
 #include <algorithm>
+#include <cassert>
 #include <string>
 #include <utility>
 
@@ -151,6 +152,33 @@ void TTesselBinder::Filter(TTesselAO& op, std::unique_ptr<TTesselExpression> con
   op.SetFilter(std::move(condition));
 }
 
+bool TTesselBinder::FilterOwnCondition(TTesselAO& op, TTesselExpression& condition) {
+  assert(op.Left() == nullptr && op.Right() == nullptr && !condition.IsEmpty());
+  const TTesselExprNode& root = *condition.Root();
+  std::vector<TTesselExprNodeField*> fields;
+  CollectFields(root, fields);
+  // Every column is looked at, so that a name several columns have is
+  // refused whether or not an earlier one is missing.
+  bool wholly = !root.HasAggregate() || op.EvaluatesAggregates();
+  std::vector<std::int32_t> links(fields.size(), -1);
+  std::vector<std::int32_t> found;
+  for (std::size_t field_idx = 0; field_idx < fields.size(); ++field_idx) {
+    const TTesselExprNodeField& field = *fields[field_idx];
+    found.clear();
+    const std::int32_t count = Find(op, field.FieldName(), field.TableName(), true, &found, false);
+    if (count > 1) TTesselAO::RaiseAmbiguousField(field.TableName(), field.FieldName());
+    if (count == 1 && !found.empty()) {
+      links[field_idx] = found.front();
+    } else {
+      wholly = false;
+    }
+  }
+  if (!wholly) return false;
+  for (std::size_t field_idx = 0; field_idx < fields.size(); ++field_idx) fields[field_idx]->SetLink(links[field_idx]);
+  op.SetFilter(std::make_unique<TTesselExpression>(condition.TakeRoot()));
+  return true;
+}
+
 void TTesselBinder::MatchCondition(TTesselAOJoin& join, std::unique_ptr<TTesselExpression> condition) {
   if (condition == nullptr || condition->IsEmpty()) return;
   BindExpression(join, *condition);
@@ -197,8 +225,11 @@ void TTesselBinder::Project(TTesselAO& op, std::span<TTesselSelectListItem> item
     }
   }
   op.FinishProjection(distinct, items.size());
+  // Only a grouping evaluates aggregates: asked first, the class tree is
+  // searched only for one.
+  if (items.empty() || !op.EvaluatesAggregates()) return;
   auto* group = dynamic_cast<TTesselAOGroupBy*>(&op);
-  if (group == nullptr || items.empty()) return;
+  if (group == nullptr) return;
   const std::vector<std::int32_t>& grouped = group->GroupFields();
   for (const TTesselSelectListItem& item : items) {
     if (item.IsExpression) continue;

@@ -109,6 +109,13 @@ class TTesselBinder {
   static void BindExpression(TTesselAO& op, TTesselExpression& expression);
   // The condition bound to `op`, then its filter (ANDed with one set before).
   static void Filter(TTesselAO& op, std::unique_ptr<TTesselExpression> condition);
+  // RefuseAmbiguousColumns, BindsWholly and Filter at once for an operator
+  // without inputs, which answers each column alike for all three: each
+  // column is resolved once. 30197 for a column that names several columns;
+  // when the condition binds wholly its root becomes `op`'s filter, bound,
+  // and the answer is true; false leaves the condition as it was.
+  // REQUIRES: `op` has no inputs and `condition` is not empty.
+  static bool FilterOwnCondition(TTesselAO& op, TTesselExpression& condition);
   // The condition bound to the join, then its match condition.
   static void MatchCondition(TTesselAOJoin& join, std::unique_ptr<TTesselExpression> condition);
   // Applies a SELECT list to `op` (empty: every column): each column item

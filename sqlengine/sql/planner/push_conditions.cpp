@@ -138,6 +138,12 @@ void Push(TPartsDown& parts, TTesselAO& target, bool this_operator_only) {
 
 void PushConditions(TTesselExpression& condition, TTesselAO& target, bool this_operator_only) {
   if (condition.IsEmpty()) return;
+  // A single table's condition that is no AND list goes there whole or
+  // stays whole: one resolution of each column decides and binds it.
+  if (target.Left() == nullptr && target.Right() == nullptr && condition.Root()->Operator() != tessel_op::kAnd) {
+    TTesselBinder::FilterOwnCondition(target, condition);
+    return;
+  }
   // A name two inputs share is refused where the condition is written: an
   // input that has one of the two would otherwise take the condition.
   TTesselBinder::RefuseAmbiguousColumns(target, *condition.Root());

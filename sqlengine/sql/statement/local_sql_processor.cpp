@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <new>
+#include <typeinfo>
 
 #include "sqlengine/sql/statement/ddl_alter.h"
 #include "sqlengine/sql/statement/ddl_index.h"
@@ -143,7 +144,11 @@ TTesselCursor* TTesselLocalSQLProcessor::ExecuteStatements() {
     result = current_command_->GetResultCursor();
     if (result != nullptr) result->SetToBegin();
   }
-  auto* insert = dynamic_cast<TTesselSQLInsert*>(current_command_.get());
+  // The insert is final: its exact type answers, where a dynamic_cast
+  // searched the class tree after every statement.
+  auto* insert = current_command_ != nullptr && typeid(*current_command_) == typeid(TTesselSQLInsert)
+                     ? static_cast<TTesselSQLInsert*>(current_command_.get())
+                     : nullptr;
   if (statements == 1 && insert != nullptr && insert->CanRunAgain()) {
     insert_again_ = insert;
     insert_again_text_ = SQL();

@@ -51,7 +51,7 @@
 class TTesselLocalCursor;
 class TTesselSQLSelect;
 
-class TTesselSQLInsert : public TTesselSQLCommand {
+class TTesselSQLInsert final : public TTesselSQLCommand {
  public:
   ~TTesselSQLInsert() override;
 

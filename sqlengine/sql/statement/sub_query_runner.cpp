@@ -14,7 +14,7 @@ namespace {
 thread_local std::int32_t sub_query_levels = 0;  // TTesselSubQueryNesting objects alive on this thread
 
 void AttachNodes(TTesselExprNode& node, TTesselSubQueryRunner& runner) {
-  if (auto* sub_query = dynamic_cast<TTesselExprNodeSubQuery*>(&node)) sub_query->SetRunner(&runner);
+  if (auto* sub_query = node.AsSubQuery()) sub_query->SetRunner(&runner);
   for (std::int32_t child = 0; child < node.ChildCount(); ++child) AttachNodes(node.Child(child), runner);
 }
 

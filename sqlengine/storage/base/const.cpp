@@ -2,11 +2,13 @@
 // of the reserved words must stay as it is.
 #include "sqlengine/storage/base/const.h"
 
+#include <cstdint>
 #include <mutex>
 #include <stdexcept>
-#include <unordered_map>
 
-const std::array<std::string_view, kReservedWordCount> kReservedWords = {
+namespace {
+
+constexpr std::array<std::string_view, kReservedWordCount> kWordList = {
     /*   0 */ "ABSOLUTE", "ACTION", "ADD", "ALL", "ALLOCATE", "ALTER",
     /*   6 */ "AND", "ANY", "ARE", "AS", "ASC", "ASSERTION",
     /*  12 */ "AT", "AUTHORIZATION", "AVG", "BEGIN", "BETWEEN", "BIT",
@@ -58,6 +60,10 @@ const std::array<std::string_view, kReservedWordCount> kReservedWords = {
     /* 282 */ "SIGN", "TRUNCATE", "TRUNC", "SHL", "SHR", "XOR",
 };
 
+}  // namespace
+
+const std::array<std::string_view, kReservedWordCount> kReservedWords = kWordList;
+
 const std::array<std::string_view, kPageTypeCount> kPageTypeNames = {
     "PageTypeIDUnknown",
     "PageTypeIDEmpty",
@@ -79,16 +85,48 @@ const std::array<std::string_view, kPageTypeCount> kPageTypeNames = {
 
 namespace {
 
-// The lexer asks for every identifier it reads, so the table is hashed once;
-// the first entry of a word wins, as a walk from id 0 would find it.
-const std::unordered_map<std::string_view, int>& ReservedWordIndex() {
-  static const std::unordered_map<std::string_view, int> index = [] {
-    std::unordered_map<std::string_view, int> words;
-    for (int id = 0; id < kReservedWordCount; ++id) words.emplace(kReservedWords[id], id);
-    return words;
-  }();
-  return index;
+// The lexer asks for every identifier it reads, so the words sit in an
+// open-addressed table built at compile time: a look-up hashes the
+// upper-cased token while it upper-cases it and compares one or two words,
+// where a hash map's look-up cost a few hundred instructions a token.
+constexpr std::size_t kWordSlots = 1024;  // a power of two, over three times the words: short probe runs
+constexpr std::size_t kLongestWord = 32;  // no word is longer; a longer token is no word
+
+constexpr std::uint32_t kHashSeed = 2166136261u;   // FNV-1a offset basis
+constexpr std::uint32_t kHashPrime = 16777619u;    // FNV-1a prime
+
+constexpr std::uint32_t AddToHash(std::uint32_t hash, char c) {
+  return (hash ^ static_cast<std::uint8_t>(c)) * kHashPrime;
 }
+
+constexpr std::size_t WordSlot(std::string_view upper) {
+  std::uint32_t hash = kHashSeed;
+  for (const char c : upper) hash = AddToHash(hash, c);
+  return hash & (kWordSlots - 1);
+}
+
+// The id of each occupied slot, -1 for an empty one; the first entry of a
+// word wins, as a walk from id 0 would find it.
+constexpr std::array<std::int16_t, kWordSlots> kWordSlotIds = [] {
+  std::array<std::int16_t, kWordSlots> slots{};
+  for (std::int16_t& slot : slots) slot = -1;
+  for (std::size_t id = 0; id < kWordList.size(); ++id) {
+    std::size_t slot = WordSlot(kWordList[id]);
+    while (slots[slot] >= 0 && kWordList[static_cast<std::size_t>(slots[slot])] != kWordList[id]) {
+      slot = (slot + 1) & (kWordSlots - 1);
+    }
+    if (slots[slot] < 0) slots[slot] = static_cast<std::int16_t>(id);
+  }
+  return slots;
+}();
+
+static_assert(kWordList.size() * 3 < kWordSlots, "the word table must stay sparse");
+static_assert([] {
+  for (const std::string_view word : kWordList) {
+    if (word.size() > kLongestWord) return false;
+  }
+  return true;
+}(), "a word longer than a look-up reads");
 
 std::mutex& TemporaryFolderMutex() {
   static std::mutex mutex;
@@ -108,16 +146,20 @@ std::string_view ReservedWordText(int id) {
 }
 
 int FindReservedWord(std::string_view token) {
-  constexpr std::size_t kLongestWord = 32;
   if (token.empty() || token.size() > kLongestWord) return -1;
   char upper[kLongestWord];
+  std::uint32_t hash = kHashSeed;
   for (std::size_t i = 0; i < token.size(); ++i) {
     const char c = token[i];
     upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    hash = AddToHash(hash, upper[i]);
   }
-  const auto& index = ReservedWordIndex();
-  const auto found = index.find(std::string_view(upper, token.size()));
-  return found == index.end() ? -1 : found->second;
+  const std::string_view word(upper, token.size());
+  for (std::size_t slot = hash & (kWordSlots - 1); kWordSlotIds[slot] >= 0; slot = (slot + 1) & (kWordSlots - 1)) {
+    const int id = kWordSlotIds[slot];
+    if (kWordList[static_cast<std::size_t>(id)] == word) return id;
+  }
+  return -1;
 }
 
 std::string_view PageTypeName(int page_type) {

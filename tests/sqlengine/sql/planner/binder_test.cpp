@@ -144,6 +144,35 @@ TEST_F(BinderTest, OperatorsReadTheLinkTheBinderLeftNotTheName) {
   }
 }
 
+// A table's own condition is taken whole, its columns bound to the links
+// their names mean, only when every column it names is the table's; else
+// the table is left unfiltered and the condition as it was.
+TEST_F(BinderTest, ATablesOwnConditionIsTakenWholeOrLeftWhole) {
+  MakeTable("pairs", {{"id"}, {"amount"}}, {{"1", "2"}, {"2", "5"}, {"5", "1"}});
+  const struct {
+    std::string condition;
+    bool taken;
+    std::vector<std::string> rows;  // the ids the table gives after
+  } cases[] = {
+      {"id = 2", true, {"2"}},
+      {"amount = 2", true, {"1"}},
+      {"amount > id", true, {"1", "2"}},
+      {"pairs.id = 5", true, {"5"}},
+      {"other.id = 5", false, {"1", "2", "5"}},
+      {"missing = 1", false, {"1", "2", "5"}},
+      {"missing = id", false, {"1", "2", "5"}},
+  };
+  for (const auto& c : cases) {
+    std::unique_ptr<TTesselAOTable> table = Table("pairs");
+    std::unique_ptr<TTesselExpression> condition = Condition(c.condition);
+    EXPECT_EQ(TTesselBinder::FilterOwnCondition(*table, *condition), c.taken) << c.condition;
+    EXPECT_EQ(condition->IsEmpty(), c.taken) << c.condition;
+    EXPECT_EQ(table->Filter() != nullptr, c.taken) << c.condition;
+    Project(*table, Column("id"));
+    EXPECT_EQ(Run(*table), c.rows) << c.condition;
+  }
+}
+
 // The names the operators once checked themselves are refused by the
 // binder with the same errors: join key lists and columns, grouping
 // columns, select columns.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <set>
 #include <stdexcept>
@@ -51,6 +52,30 @@ TEST(TesselConstTest, TokensAreMatchedWithoutRegardToCase) {
       {"a_very_long_identifier_that_is_no_reserved_word_at_all", -1},
   };
   for (const TCase& c : cases) EXPECT_EQ(FindReservedWord(c.token), c.id) << c.token;
+}
+
+// Every word is found at its own id in either case, and a token one byte
+// off a word (cut short, one more letter, its last letter changed) is found
+// only where it is itself a word.
+TEST(TesselConstTest, EveryWordIsFoundAndItsNeighboursAreNot) {
+  const auto expected = [&](const std::string& token) {
+    for (int id = 0; id < kReservedWordCount; ++id) {
+      if (kReservedWords[static_cast<std::size_t>(id)] == token) return id;
+    }
+    return -1;
+  };
+  for (int id = 0; id < kReservedWordCount; ++id) {
+    const std::string word(kReservedWords[static_cast<std::size_t>(id)]);
+    std::string lower = word;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(FindReservedWord(word), id) << word;
+    EXPECT_EQ(FindReservedWord(lower), id) << lower;
+    std::string changed = word;
+    changed.back() = changed.back() == 'Z' ? 'Y' : static_cast<char>(changed.back() + 1);
+    for (const std::string& near : {word.substr(0, word.size() - 1), word + "S", word + "_", changed}) {
+      EXPECT_EQ(FindReservedWord(near), expected(near)) << near;
+    }
+  }
 }
 
 TEST(TesselConstTest, IdsOutsideTheTableAreRefused) {
