@@ -70,8 +70,11 @@ void TTesselSQLUnion::Parse() {
   // names nothing the query makes, and is refused rather than dropped.
   if (late_into_) throw ETesselException(kIntoNotInFirstSelect30944, {late_into_line_, late_into_column_});
   if (one_term_ && first_term_->Kind != TTesselQueryExprKind::kSelect) {
-    first_term_->OrderedBy = OrderingSelect(*first_term_);
-    if (first_term_->OrderedBy != nullptr) OrderingSelect(*first_term_)->SetOrdersItsQuery();
+    TTesselSQLSelect* last = OrderingSelect(*first_term_);
+    if (last != nullptr) {
+      last->SetOrdersItsQuery();
+      first_term_->OrderedBy = last;
+    }
   }
 }
 
