@@ -49,92 +49,93 @@ TTesselQueryExprNode::~TTesselQueryExprNode() {
 TTesselSQLUnion::TTesselSQLUnion(TTesselLexer& lexer, const TTesselStatementContext& context)
     : TTesselSQLCursorCommand(lexer, context) {}
 
-namespace {
-
-// The SELECTs of a query in the order they are written; a walk with a
-// stack of its own, as a long chain of UNIONs is a deep tree.
-std::vector<const TTesselSQLSelect*> SelectsInOrder(const TTesselQueryExprNode& root) {
-  std::vector<const TTesselSQLSelect*> selects;
-  std::vector<const TTesselQueryExprNode*> pending = {&root};
-  while (!pending.empty()) {
-    const TTesselQueryExprNode* node = pending.back();
-    pending.pop_back();
-    if (node->Kind == TTesselQueryExprKind::kSelect) {
-      selects.push_back(node->Select.get());
-    } else {
-      pending.push_back(node->Right.get());
-      pending.push_back(node->Left.get());
-    }
-  }
-  return selects;
-}
-
-}  // namespace
-
 void TTesselSQLUnion::Parse() {
   ReadCurrentToken();
-  root_ = ParseQueryExpression();
+  first_token_ = Lexer().GetCurrentTokenIndex();
+  checking_ = true;
+  first_term_ = ParseQueryTerm();
+  rest_token_ = Lexer().GetCurrentTokenIndex();
+  one_term_ = !AtSetOperation();
+  // The further terms are read for their errors only, each freed as the
+  // next is read: BuildOperatorTree reads them again.
+  while (AtSetOperation()) {
+    TTesselQueryExprNode step;
+    ParseSetOperator(step);
+    ParseQueryTerm();
+  }
+  checking_ = false;
   ReadCurrentToken();
   // The first SELECT's INTO takes the rows of the whole query, as its
   // result is made straight into that table; an INTO in a later SELECT
   // names nothing the query makes, and is refused rather than dropped.
-  const std::vector<const TTesselSQLSelect*> selects = SelectsInOrder(*root_);
-  for (std::size_t i = 1; i < selects.size(); ++i) {
-    if (selects[i]->IntoGiven()) {
-      throw ETesselException(kIntoNotInFirstSelect30944, {selects[i]->IntoLine(), selects[i]->IntoColumn()});
+  if (late_into_) throw ETesselException(kIntoNotInFirstSelect30944, {late_into_line_, late_into_column_});
+  if (one_term_ && first_term_->Kind != TTesselQueryExprKind::kSelect) {
+    TTesselSQLSelect* last = OrderingSelect(*first_term_);
+    if (last != nullptr) {
+      last->SetOrdersItsQuery();
+      first_term_->OrderedBy = last;
     }
   }
-  const TTesselSQLSelect& first = *selects.front();
-  SetIntoTarget(first.IntoTableName(), first.IntoDatabaseName());
-  SetInMemory(first.IntoMemory());
 }
+
+bool TTesselSQLUnion::AtSetOperation() const { return IsWord(w::kUnion) || IsWord(w::kExcept) || IsWord(w::kMinus); }
 
 std::unique_ptr<TTesselQueryExprNode> TTesselSQLUnion::ParseQueryExpression() {
   std::unique_ptr<TTesselQueryExprNode> node = ParseQueryTerm();
-  while (IsWord(w::kUnion) || IsWord(w::kExcept) || IsWord(w::kMinus)) {
-    ParseSetOperation(*node, IsWord(w::kUnion) ? TTesselQueryExprKind::kUnion : TTesselQueryExprKind::kExcept, false);
+  while (AtSetOperation()) {
+    TTesselQueryExprNode step;
+    ParseSetOperator(step);
+    node->Combine(step.Kind, ParseQueryTerm(), std::move(step.CorrespondingColumns), step.Corresponding, step.All);
   }
   if (node->Kind != TTesselQueryExprKind::kSelect) {
-    // The last SELECT outside parentheses is the right operand of the
-    // right operands down from here.
-    const TTesselQueryExprNode* last = node.get();
-    while (last->Kind != TTesselQueryExprKind::kSelect && !last->Right->Parenthesised) last = last->Right.get();
-    if (last->Kind == TTesselQueryExprKind::kSelect && last->Select->HasOrderBy()) {
-      last->Select->SetOrdersItsQuery();
-      node->OrderedBy = last->Select.get();
+    TTesselSQLSelect* last = OrderingSelect(*node);
+    if (last != nullptr) {
+      last->SetOrdersItsQuery();
+      node->OrderedBy = last;
     }
   }
   return node;
+}
+
+TTesselSQLSelect* TTesselSQLUnion::OrderingSelect(const TTesselQueryExprNode& last) {
+  // The last SELECT outside parentheses is the right operand of the
+  // right operands down from here.
+  const TTesselQueryExprNode* node = &last;
+  while (node->Kind != TTesselQueryExprKind::kSelect && !node->Right->Parenthesised) node = node->Right.get();
+  if (node->Kind == TTesselQueryExprKind::kSelect && node->Select->HasOrderBy()) return node->Select.get();
+  return nullptr;
 }
 
 std::unique_ptr<TTesselQueryExprNode> TTesselSQLUnion::ParseQueryTerm() {
   std::unique_ptr<TTesselQueryExprNode> node = ParseQueryPrimary();
-  while (IsWord(w::kIntersect)) ParseSetOperation(*node, TTesselQueryExprKind::kIntersect, true);
+  while (IsWord(w::kIntersect)) {
+    TTesselQueryExprNode step;
+    ParseSetOperator(step);
+    node->Combine(step.Kind, ParseQueryPrimary(), std::move(step.CorrespondingColumns), step.Corresponding, step.All);
+  }
   return node;
 }
 
-void TTesselSQLUnion::ParseSetOperation(TTesselQueryExprNode& node, TTesselQueryExprKind kind, bool term_level) {
+void TTesselSQLUnion::ParseSetOperator(TTesselQueryExprNode& step) {
+  step.Kind = IsWord(w::kUnion)       ? TTesselQueryExprKind::kUnion
+              : IsWord(w::kIntersect) ? TTesselQueryExprKind::kIntersect
+                                      : TTesselQueryExprKind::kExcept;
   ExpectNextToken();
-  bool all = false;
-  bool corresponding = false;
-  std::vector<std::string> columns;
   if (IsWord(w::kAll)) {
-    all = true;
+    step.All = true;
     ExpectNextToken();
   }
   if (IsWord(w::kCorresponding)) {
-    corresponding = true;
+    step.Corresponding = true;
     ExpectNextToken();
     if (IsWord(w::kBy)) {
       ExpectNextToken();
       if (!IsKind(K::tktLeftParenthesis)) RaiseExpected(kCorrespondingParenthesis30193, "(");
       ExpectNextToken();
-      ParseIdentifierList(columns);
+      ParseIdentifierList(step.CorrespondingColumns);
       if (IsKind(K::tktRightParenthesis)) ReadNextToken();
     }
   }
-  std::unique_ptr<TTesselQueryExprNode> right = term_level ? ParseQueryPrimary() : ParseQueryTerm();
-  node.Combine(kind, std::move(right), std::move(columns), corresponding, all);
 }
 
 std::unique_ptr<TTesselQueryExprNode> TTesselSQLUnion::ParseQueryPrimary() {
@@ -157,24 +158,64 @@ std::unique_ptr<TTesselQueryExprNode> TTesselSQLUnion::ParseQueryPrimary() {
       (IsWord(w::kUnion) || IsWord(w::kExcept) || IsWord(w::kMinus) || IsWord(w::kIntersect))) {
     RaiseAtPosition(kOrderByInsideQuery30970);
   }
+  if (checking_) {
+    const TTesselSQLSelect& select = *node->Select;
+    if (selects_read_ == 0) {
+      SetIntoTarget(select.IntoTableName(), select.IntoDatabaseName());
+      SetInMemory(select.IntoMemory());
+    } else if (select.IntoGiven() && !late_into_) {
+      late_into_ = true;
+      late_into_line_ = select.IntoLine();
+      late_into_column_ = select.IntoColumn();
+    }
+    ++selects_read_;
+  }
   return node;
 }
 
-void TTesselSQLUnion::Prepare() {
-  if (root_->Select != nullptr) root_->Select->Prepare();
-  for (TTesselQueryExprNode* child : {root_->Left.get(), root_->Right.get()}) {
-    if (child != nullptr && child->Select != nullptr) child->Select->Prepare();
-  }
+std::unique_ptr<TTesselQueryExprNode> TTesselSQLUnion::ReadExpressionTree() {
+  const std::int32_t resume = Lexer().GetCurrentTokenIndex();
+  Lexer().MoveToToken(first_token_);
+  ReadCurrentToken();
+  std::unique_ptr<TTesselQueryExprNode> root = ParseQueryExpression();
+  Lexer().MoveToToken(resume);
+  ReadCurrentToken();
+  return root;
 }
 
-void TTesselSQLUnion::Release() {
-  if (root_->Select != nullptr) root_->Select->Release();
-  for (TTesselQueryExprNode* child : {root_->Left.get(), root_->Right.get()}) {
-    if (child != nullptr && child->Select != nullptr) child->Select->Release();
-  }
+std::unique_ptr<TTesselAO> TTesselSQLUnion::BuildOperatorTree() {
+  std::unique_ptr<TTesselAO> tree = BuildNode(*first_term_);
+  if (one_term_) return tree;
+  return BuildFurtherTerms(std::move(tree));
 }
 
-std::unique_ptr<TTesselAO> TTesselSQLUnion::BuildOperatorTree() { return BuildNode(*root_); }
+std::unique_ptr<TTesselAO> TTesselSQLUnion::BuildFurtherTerms(std::unique_ptr<TTesselAO> tree) {
+  const std::int32_t resume = Lexer().GetCurrentTokenIndex();
+  Lexer().MoveToToken(rest_token_);
+  ReadCurrentToken();
+  // The term the last set operation made reads; the one before it ran
+  // when that operation was made, and its operators went with their rows
+  // into the result, so its SELECTs are read no more.
+  std::unique_ptr<TTesselQueryExprNode> previous;
+  while (AtSetOperation()) {
+    TTesselQueryExprNode step;
+    ParseSetOperator(step);
+    std::unique_ptr<TTesselQueryExprNode> term = ParseQueryTerm();
+    if (!AtSetOperation() && !term->Parenthesised) {
+      TTesselSQLSelect* last = OrderingSelect(*term);
+      if (last != nullptr) {
+        last->SetOrdersItsQuery();
+        step.OrderedBy = last;
+      }
+    }
+    tree = BuildSetOperation(step, std::move(tree), BuildNode(*term));
+    previous = std::move(term);
+  }
+  last_term_ = std::move(previous);
+  Lexer().MoveToToken(resume);
+  ReadCurrentToken();
+  return tree;
+}
 
 std::unique_ptr<TTesselAO> TTesselSQLUnion::BuildNode(TTesselQueryExprNode& node) {
   // Down the left operands to the first SELECT, then back up: each set
@@ -195,7 +236,7 @@ std::unique_ptr<TTesselAO> TTesselSQLUnion::BuildNode(TTesselQueryExprNode& node
   return tree;
 }
 
-std::unique_ptr<TTesselAO> TTesselSQLUnion::BuildSetOperation(TTesselQueryExprNode& node,
+std::unique_ptr<TTesselAO> TTesselSQLUnion::BuildSetOperation(const TTesselQueryExprNode& node,
                                                               std::unique_ptr<TTesselAO> left,
                                                               std::unique_ptr<TTesselAO> right) {
   TTesselSetOperation operation = TTesselSetOperation::kUnion;

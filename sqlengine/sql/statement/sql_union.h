@@ -17,6 +17,15 @@
 // SELECT is refused (30944). Each set operation runs as one set operator
 // over the trees of its operands; a chain of them is built along its left
 // operands in a loop, as a long chain makes a deep tree.
+//
+// Memory. A query of a million SELECTs joined by UNION costs about its
+// text: Parse reads the whole query, raising every error of its grammar,
+// but keeps only its first term (the whole query when it is one); the
+// operator tree is built from the statement's tokens read again, term by
+// term, each term's set operation running as it is made, and a term's
+// parsed SELECTs are freed once the operation above has taken its rows.
+// The lexer must therefore stand on the query's statement, as it does
+// while the processor runs it, when BuildOperatorTree is called.
 #ifndef MIROL_SQLENGINE_SQL_STATEMENT_SQL_UNION_H
 #define MIROL_SQLENGINE_SQL_STATEMENT_SQL_UNION_H
 
@@ -61,30 +70,60 @@ class TTesselQueryExprNode {
 class TTesselSQLUnion : public TTesselSQLCursorCommand {
  public:
   void Parse() override;
-  void Prepare() override;
-  void Release() override;
+  void Prepare() override {}
+  void Release() override {}
+  // Once per command: the SELECTs hand their clauses to the operators.
   std::unique_ptr<TTesselAO> BuildOperatorTree() override;
 
-  const TTesselQueryExprNode& Root() const { return *root_; }
+  // The whole query expression as the grammar reads it, read again from
+  // the statement's tokens (see Memory above), for a caller that inspects
+  // the reading; the lexer must stand on the query's statement.
+  std::unique_ptr<TTesselQueryExprNode> ReadExpressionTree();
 
  private:
   friend class TTesselSQLCommand;
   TTesselSQLUnion(TTesselLexer& lexer, const TTesselStatementContext& context);
 
+  // The current token is UNION, EXCEPT or MINUS.
+  bool AtSetOperation() const;
   std::unique_ptr<TTesselQueryExprNode> ParseQueryExpression();
   std::unique_ptr<TTesselQueryExprNode> ParseQueryTerm();
   std::unique_ptr<TTesselQueryExprNode> ParseQueryPrimary();
-  // [ALL] [CORRESPONDING [BY "(" names ")"]] and the right operand.
-  void ParseSetOperation(TTesselQueryExprNode& node, TTesselQueryExprKind kind, bool term_level);
+  // On the word of a set operation: it and [ALL] [CORRESPONDING [BY "("
+  // names ")"]], into `step`, a node that describes the operation and
+  // holds no operand.
+  void ParseSetOperator(TTesselQueryExprNode& step);
+  // Of an expression whose last term is `last`: the SELECT that ends it
+  // outside parentheses when it has an ORDER BY, which then orders the
+  // expression's result; null otherwise.
+  static TTesselSQLSelect* OrderingSelect(const TTesselQueryExprNode& last);
+  // Reads the query from rest_token_ on, running each further term's set
+  // operation over `tree` (the first term's operators) as it is read.
+  std::unique_ptr<TTesselAO> BuildFurtherTerms(std::unique_ptr<TTesselAO> tree);
   std::unique_ptr<TTesselAO> BuildNode(TTesselQueryExprNode& node);
   // A set operation over the operators of its operands.
   // The ORDER BY keys over the result of a set operation: a number counts
   // its columns, a name is one of them (11395, 30195 when none).
   static void ApplyQueryOrder(const std::vector<TTesselSortKey>& keys, TTesselAO& tree);
-  std::unique_ptr<TTesselAO> BuildSetOperation(TTesselQueryExprNode& node, std::unique_ptr<TTesselAO> left,
+  std::unique_ptr<TTesselAO> BuildSetOperation(const TTesselQueryExprNode& node, std::unique_ptr<TTesselAO> left,
                                                std::unique_ptr<TTesselAO> right);
 
-  std::unique_ptr<TTesselQueryExprNode> root_;
+  // Set by Parse.
+  std::int32_t first_token_ = 0;  // the query's first token in the lexer's statement
+  std::int32_t rest_token_ = 0;   // the token after the first term
+  bool one_term_ = true;          // no set operation follows the first term
+  // The first term as read. Its operators, and those of the last term
+  // built, may read their SELECTs' clauses until they ran, so both stay
+  // with the command.
+  std::unique_ptr<TTesselQueryExprNode> first_term_;
+  std::unique_ptr<TTesselQueryExprNode> last_term_;
+  // While Parse reads: the SELECTs read so far, and where the first later
+  // one's INTO stands (30944, raised once the grammar read everything).
+  bool checking_ = false;
+  std::int32_t selects_read_ = 0;
+  bool late_into_ = false;
+  std::int32_t late_into_line_ = 0;
+  std::int32_t late_into_column_ = 0;
 };
 
 #endif  // MIROL_SQLENGINE_SQL_STATEMENT_SQL_UNION_H

@@ -19,10 +19,16 @@ class SqlSelectParseTest : public ::testing::Test {
     query_ = TTesselSQLCommand::Create<TTesselSQLUnion>(*lexer_, context_);
     return *query_;
   }
+  // The query's expression as the grammar reads it.
+  const TTesselQueryExprNode& ParseTree(const std::string& sql) {
+    ParseQuery(sql);
+    tree_ = query_->ReadExpressionTree();
+    return *tree_;
+  }
   const TTesselSQLSelect& ParseSelect(const std::string& sql) {
-    const TTesselSQLUnion& query = ParseQuery(sql);
-    EXPECT_EQ(query.Root().Kind, TTesselQueryExprKind::kSelect);
-    return *query.Root().Select;
+    const TTesselQueryExprNode& root = ParseTree(sql);
+    EXPECT_EQ(root.Kind, TTesselQueryExprKind::kSelect);
+    return *root.Select;
   }
   // The message of a failing parse without its code suffix; its code in `code`.
   std::string ParseError(const std::string& sql, std::int32_t& code) {
@@ -45,6 +51,7 @@ class SqlSelectParseTest : public ::testing::Test {
   TTesselStatementContext context_;
   std::unique_ptr<TTesselLexer> lexer_;
   std::unique_ptr<TTesselSQLUnion> query_;
+  std::unique_ptr<TTesselQueryExprNode> tree_;
 };
 
 TEST_F(SqlSelectParseTest, ApplicationSumKeepsItsClauses) {
@@ -189,20 +196,20 @@ TEST_F(SqlSelectParseTest, SubQueryTextIsRebuiltWithItsQuotes) {
 }
 
 TEST_F(SqlSelectParseTest, SetOperationsBindIntersectFirst) {
-  const TTesselSQLUnion& query = ParseQuery("select a from x union select a from y intersect all select a from z");
-  ASSERT_EQ(query.Root().Kind, TTesselQueryExprKind::kUnion);
-  EXPECT_EQ(query.Root().Left->Kind, TTesselQueryExprKind::kSelect);
-  ASSERT_EQ(query.Root().Right->Kind, TTesselQueryExprKind::kIntersect);
-  EXPECT_TRUE(query.Root().Right->All);
+  const TTesselQueryExprNode& query = ParseTree("select a from x union select a from y intersect all select a from z");
+  ASSERT_EQ(query.Kind, TTesselQueryExprKind::kUnion);
+  EXPECT_EQ(query.Left->Kind, TTesselQueryExprKind::kSelect);
+  ASSERT_EQ(query.Right->Kind, TTesselQueryExprKind::kIntersect);
+  EXPECT_TRUE(query.Right->All);
 
-  const TTesselSQLUnion& chain = ParseQuery("select a from x union select a from y minus select a from z");
-  ASSERT_EQ(chain.Root().Kind, TTesselQueryExprKind::kExcept);
-  EXPECT_EQ(chain.Root().Left->Kind, TTesselQueryExprKind::kUnion);
+  const TTesselQueryExprNode& chain = ParseTree("select a from x union select a from y minus select a from z");
+  ASSERT_EQ(chain.Kind, TTesselQueryExprKind::kExcept);
+  EXPECT_EQ(chain.Left->Kind, TTesselQueryExprKind::kUnion);
 
-  const TTesselSQLUnion& by = ParseQuery("(select a into r from x) except corresponding by (a) select a from y");
-  EXPECT_TRUE(by.Root().Corresponding);
-  EXPECT_EQ(by.Root().CorrespondingColumns, (std::vector<std::string>{"a"}));
-  EXPECT_EQ(by.IntoTableName(), "r");  // the first SELECT's INTO is the query's
+  const TTesselQueryExprNode& by = ParseTree("(select a into r from x) except corresponding by (a) select a from y");
+  EXPECT_TRUE(by.Corresponding);
+  EXPECT_EQ(by.CorrespondingColumns, (std::vector<std::string>{"a"}));
+  EXPECT_EQ(query_->IntoTableName(), "r");  // the first SELECT's INTO is the query's
 }
 
 TEST_F(SqlSelectParseTest, ErrorsNameTheOffendingToken) {

@@ -103,6 +103,52 @@ TEST_F(SqlUnionTest, OrderByInANonLastSelectIsRefusedUnlessParenthesised) {
   EXPECT_EQ(Run("(select k from t1 order by k) union all select k from t2").rows.size(), 5u);
 }
 
+// Every member is read before any runs, and built after the ones before it
+// ran: its errors keep their codes and messages wherever it stands, a
+// grammar error of a later member comes before a missing table of an
+// earlier one, and no INTO table is left behind.
+TEST_F(SqlUnionTest, AMembersErrorsComeBeforeAnyRowWithTheirOwnCodeAndMessage) {
+  MakeKeys();
+  struct TCase {
+    std::string sql;
+    std::string alone;  // the failing member run on its own, as it fails there; empty: see `code`
+    std::int32_t code;
+    const char* message;  // the part of the message the position is in
+  };
+  const std::string lead = "select k from t1 union all select k from t2 union select k from t1 union all ";
+  const std::vector<TCase> cases = {
+      {lead + "select k from missing", "select k from missing", 0, ""},
+      {lead + "select nothing from t2", "select nothing from t2", 0, ""},
+      {lead + "select q.k from t2", "select q.k from t2", 0, ""},
+      {lead + "select k from t2 where missing = 1", "select k from t2 where missing = 1", 0, ""},
+      {lead + "select k from t2 where k in (select nothing from t1)", "select k from t2 where k in (select nothing from t1)",
+       0, ""},
+      {"select k from missing union all select k from t2 union all select k, from t1", "", 30163, "column 70"},
+      {"select k from missing union all select k into r from t2", "", 30944, "column 42"},
+      {"select k from t1 union all select k into r from t2 union all select k from t1 order by k union "
+       "select k from t2",
+       "", 30970, "column 90"},
+      {"select k into r from t1 union all select k into q from t2 union all select k, from t1", "", 30163, "column 79"},
+      {"select k into r from t1 union all select k from t2 union all select k from missing", "select k from missing", 0,
+       ""},
+  };
+  for (const TCase& c : cases) {
+    std::string message;
+    const std::int32_t code = RunError(c.sql, &message);
+    if (c.alone.empty()) {
+      EXPECT_EQ(code, c.code) << c.sql;
+      EXPECT_NE(message.find(c.message), std::string::npos) << c.sql << ": " << message;
+    } else {
+      std::string alone_message;
+      EXPECT_EQ(code, RunError(c.alone, &alone_message)) << c.sql;
+      EXPECT_NE(code, 0) << c.sql;
+      EXPECT_EQ(message, alone_message) << c.sql;
+    }
+    EXPECT_FALSE(TableExists("r")) << c.sql;
+    EXPECT_FALSE(TableExists("q")) << c.sql;
+  }
+}
+
 std::string UnionChain(int members, const char* operation) {
   std::string sql;
   for (int member = 0; member < members; ++member) {
