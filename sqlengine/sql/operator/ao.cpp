@@ -179,7 +179,7 @@ void TTesselAO::SetOrderBy(std::vector<TTesselOrderKey> keys, bool use_order_ind
 void TTesselAO::OrderByAllFields() {
   std::vector<TTesselOrderKey> keys;
   for (std::int32_t link_no = 0; link_no < FieldLinkCount(); ++link_no) {
-    if (!FieldLink(link_no).Hidden) keys.push_back(TTesselOrderKey{link_no, false, false});
+    if (!LinkHidden(link_no)) keys.push_back(TTesselOrderKey{link_no, false, false});
   }
   SetOrderBy(std::move(keys), true);
 }
@@ -300,9 +300,9 @@ std::string TTesselAO::GetFieldName(std::int32_t link_no, bool own_name) const {
   if (link_no < 0 || link_no >= FieldLinkCount()) {
     throw ETesselException(kFieldNameNumber10306, {link_no, FieldLinkCount()});
   }
-  const TTesselFieldLink& link = FieldLink(link_no);
-  if (own_name || link.SourceOperator == nullptr || link.SourceOperator == this) return link.Name;
-  return link.SourceOperator->GetFieldName(link.SourceFieldNo, false);
+  TTesselAO* const source = LinkSourceOperator(link_no);
+  if (own_name || source == nullptr || source == this) return FieldLink(link_no).Name;
+  return source->GetFieldName(LinkSourceFieldNo(link_no), false);
 }
 
 std::string TTesselAO::GetOrderByColumnName(std::int32_t number) const {
@@ -401,15 +401,15 @@ void TTesselAO::BindExpression(TTesselExpression& expression) {
 bool TTesselAO::FindLinkSource(std::int32_t link_no, TTesselCursor*& cursor, std::int32_t& field_no) const {
   const TTesselAO* op = this;
   while (true) {
-    const TTesselFieldLink& link = op->FieldLink(link_no);
-    if (link.SourceCursor != nullptr) {
-      cursor = link.SourceCursor;
-      field_no = link.SourceFieldNo;
+    if (op->LinkSourceCursor(link_no) != nullptr) {
+      cursor = op->LinkSourceCursor(link_no);
+      field_no = op->LinkSourceFieldNo(link_no);
       return true;
     }
-    if (link.SourceOperator == nullptr || link.SourceOperator == op || link.IsExpression) return false;
-    op = link.SourceOperator;
-    link_no = link.SourceFieldNo;
+    TTesselAO* const below = op->LinkSourceOperator(link_no);
+    if (below == nullptr || below == op || op->LinkIsExpression(link_no)) return false;
+    link_no = op->LinkSourceFieldNo(link_no);
+    op = below;
   }
 }
 

@@ -232,6 +232,26 @@ class TTesselAO {
   std::int32_t FieldLinkCount() const { return static_cast<std::int32_t>(field_links_.size()); }
   // REQUIRES: 0 <= link_no < FieldLinkCount().
   const TTesselFieldLink& FieldLink(std::int32_t link_no) const { return field_links_[static_cast<std::size_t>(link_no)]; }
+  // The parts of a link that belong to this operator alone: whether it is
+  // a column of the result, and where its value comes from. Callers that
+  // need no name, title or type ask these rather than FieldLink.
+  // REQUIRES: 0 <= link_no < FieldLinkCount().
+  bool LinkHidden(std::int32_t link_no) const { return field_links_[static_cast<std::size_t>(link_no)].Hidden; }
+  TTesselAO* LinkSourceOperator(std::int32_t link_no) const {
+    return field_links_[static_cast<std::size_t>(link_no)].SourceOperator;
+  }
+  TTesselCursor* LinkSourceCursor(std::int32_t link_no) const {
+    return field_links_[static_cast<std::size_t>(link_no)].SourceCursor;
+  }
+  std::int32_t LinkSourceFieldNo(std::int32_t link_no) const {
+    return field_links_[static_cast<std::size_t>(link_no)].SourceFieldNo;
+  }
+  bool LinkIsExpression(std::int32_t link_no) const {
+    return field_links_[static_cast<std::size_t>(link_no)].IsExpression;
+  }
+  TTesselExpression* LinkExpression(std::int32_t link_no) const {
+    return field_links_[static_cast<std::size_t>(link_no)].Expression.get();
+  }
   const std::vector<std::int32_t>& Projection() const { return projection_; }
   const std::vector<TTesselOrderKey>& OrderKeys() const { return order_keys_; }
   TTesselAO* Left() const { return left_.get(); }

@@ -447,13 +447,14 @@ void TTesselAO::LinkEveryColumnOf(TTesselAO& source) {
 bool TTesselAO::IsBlobLiteralLink(std::int32_t link_no) const {
   const TTesselAO* source = this;
   while (link_no >= 0 && link_no < source->FieldLinkCount()) {
-    const TTesselFieldLink& link = source->FieldLink(link_no);
-    if (link.IsExpression && link.Expression != nullptr) {
-      return dynamic_cast<const TTesselExprNodeBLOBFunction*>(link.Expression->Root()) != nullptr;
+    const TTesselExpression* const expression = source->LinkExpression(link_no);
+    if (source->LinkIsExpression(link_no) && expression != nullptr) {
+      return dynamic_cast<const TTesselExprNodeBLOBFunction*>(expression->Root()) != nullptr;
     }
-    if (link.SourceCursor != nullptr || link.SourceOperator == nullptr || link.SourceOperator == source) return false;
-    source = link.SourceOperator;
-    link_no = link.SourceFieldNo;
+    TTesselAO* const below = source->LinkSourceOperator(link_no);
+    if (source->LinkSourceCursor(link_no) != nullptr || below == nullptr || below == source) return false;
+    link_no = source->LinkSourceFieldNo(link_no);
+    source = below;
   }
   return false;
 }
@@ -545,7 +546,7 @@ void TTesselAO::PlanBestRowKeys() {
     // The visible link that gives the key's result column.
     std::int32_t link_no = -1;
     for (std::int32_t no = 0, column = 0; no < FieldLinkCount(); ++no) {
-      if (field_links_[static_cast<std::size_t>(no)].Hidden) continue;
+      if (LinkHidden(no)) continue;
       if (column++ == best.KeyResultColumn(key)) {
         link_no = no;
         break;
@@ -556,15 +557,15 @@ void TTesselAO::PlanBestRowKeys() {
     // columns for some rows, so a join's own links are not followed.
     const TTesselAO* op = this;
     while (link_no >= 0) {
-      const TTesselFieldLink& link = op->FieldLink(link_no);
-      if (link.IsExpression || op->right_ != nullptr) return;
-      if (link.SourceCursor != nullptr) {
-        if (!best.ReadKeyFrom(key, *link.SourceCursor, link.SourceFieldNo)) return;
+      if (op->LinkIsExpression(link_no) || op->right_ != nullptr) return;
+      if (op->LinkSourceCursor(link_no) != nullptr) {
+        if (!best.ReadKeyFrom(key, *op->LinkSourceCursor(link_no), op->LinkSourceFieldNo(link_no))) return;
         break;
       }
-      if (link.SourceOperator == nullptr || link.SourceOperator == op) return;
-      op = link.SourceOperator;
-      link_no = link.SourceFieldNo;
+      TTesselAO* const below = op->LinkSourceOperator(link_no);
+      if (below == nullptr || below == op) return;
+      link_no = op->LinkSourceFieldNo(link_no);
+      op = below;
       if (link_no >= op->FieldLinkCount()) return;
     }
     if (link_no < 0) return;

@@ -211,11 +211,12 @@ void TTesselBinder::Project(TTesselAO& op, std::span<TTesselSelectListItem> item
       // A copy made for a column projected twice reads what its original
       // reads: the original's link (an expression's copy) or the input's
       // link, whose number the grouping's own links repeat.
-      const TTesselFieldLink& link = op.FieldLink(link_no);
-      const bool reads_source = link.SourceOperator == &op || (link.SourceOperator == op.Left() && !link.IsExpression);
-      const std::int32_t source_no = reads_source ? link.SourceFieldNo : link_no;
+      const TTesselAO* const source = op.LinkSourceOperator(link_no);
+      const bool reads_source = source == &op || (source == op.Left() && !op.LinkIsExpression(link_no));
+      const std::int32_t source_no = reads_source ? op.LinkSourceFieldNo(link_no) : link_no;
       if (std::find(grouped.begin(), grouped.end(), source_no) != grouped.end()) continue;
-      throw ETesselException(kGroupSelectFieldNotGrouped10342, {item.TableName, name, link_no, link.Name});
+      throw ETesselException(kGroupSelectFieldNotGrouped10342,
+                             {item.TableName, name, link_no, op.FieldLink(link_no).Name});
     }
   }
 }
