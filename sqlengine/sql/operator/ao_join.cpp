@@ -32,11 +32,13 @@ void CollectFields(TTesselExprNode& node, std::vector<TTesselExprNodeField*>& fi
 TTesselAOJoin::TTesselAOJoin(std::unique_ptr<TTesselAO> left, bool natural, TTesselJoinType type,
                              std::unique_ptr<TTesselAO> right)
     : TTesselAO(std::move(left), std::move(right)), type_(type), natural_(natural), merge_pairs_(natural) {
-  // Room for both inputs at once: the left one's links, many in a long
-  // chain of joins, are not moved again to make room for the right's.
-  MutableFieldLinks().reserve(static_cast<std::size_t>(Left()->FieldLinkCount() + Right()->FieldLinkCount()));
-  LinkInput(*Left());
-  LinkInput(*Right());
+  // A long chain of joins would hold every link below each join once a
+  // join: the links are the inputs' own where they can be.
+  if (!MirrorInputLinks()) {
+    MutableFieldLinks().reserve(static_cast<std::size_t>(Left()->FieldLinkCount() + Right()->FieldLinkCount()));
+    LinkInput(*Left());
+    LinkInput(*Right());
+  }
   SetLinksMirrorInputs();
 }
 
@@ -230,6 +232,8 @@ void TTesselAOJoin::BindExpressions() {
 
 void TTesselAOJoin::Materialize() {
   if (Materialized()) return;
+  // The result's links read the result table, and the inputs go.
+  OwnLinks();
   bool any_visible = false;
   for (std::int32_t link_no = 0; link_no < FieldLinkCount() && !any_visible; ++link_no) {
     any_visible = !LinkHidden(link_no);

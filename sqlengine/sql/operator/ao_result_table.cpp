@@ -88,6 +88,7 @@ void TTesselAO::CopyResultIntoTable() {
 // ---- Materialisation ---------------------------------------------------------------------------
 
 void TTesselAO::MaterializeIntoResult() {
+  OwnLinks();
   std::vector<std::string> result_names;
   std::vector<std::string> display_names;
   if (top_count_ >= 0 && HasOrderLists() && use_order_index_) {
@@ -431,8 +432,11 @@ void TTesselAO::PostResultRow() {
 }
 
 void TTesselAO::LinkEveryColumnOf(TTesselAO& source) {
+  std::vector<const TTesselFieldLink*> source_links;
+  source.CollectFieldLinks(source_links);
+  OwnLinks();
   for (std::int32_t link_no = 0; link_no < source.FieldLinkCount(); ++link_no) {
-    TTesselFieldLink link = source.FieldLink(link_no).CopyWithoutExpression();
+    TTesselFieldLink link = source_links[static_cast<std::size_t>(link_no)]->CopyWithoutExpression();
     link.DisplayName.clear();
     link.SourceOperator = &source;
     link.SourceCursor = nullptr;

@@ -339,9 +339,9 @@ const TNameMask& TOperatorResolver::NameBits() {
   TNameMask bits;
   bits.Reset(static_cast<std::size_t>(op_.FieldLinkCount()), words);
   // Links named as their inputs' links add no name but the empty title.
-  const std::int32_t own_links = op_.LinksMirrorInputs() ? 0 : op_.FieldLinkCount();
-  if (own_links == 0) bits.Add(AnsiUpperHash(""));
-  for (std::int32_t link_no = 0; link_no < own_links; ++link_no) {
+  const std::int32_t first_own = op_.LinksMirrorInputs() ? op_.FieldLinkCount() : op_.MirroredLinkCount();
+  if (first_own > 0 || op_.FieldLinkCount() == 0) bits.Add(AnsiUpperHash(""));
+  for (std::int32_t link_no = first_own; link_no < op_.FieldLinkCount(); ++link_no) {
     const TTesselFieldLink& link = op_.FieldLink(link_no);
     const TTesselFieldLink* source = nullptr;
     const std::int32_t input_link = op_.LinkSourceFieldNo(link_no);
