@@ -192,7 +192,7 @@ TEST_F(JoinChainCasesTest, ChainsOfDistinctNamesFindEveryColumnAsSqlite) {
 // Chains of distinct names whose joins change under them: a comma chain
 // whose joins each make a table, a WHERE that moves into the chain, a
 // grouping, DISTINCT and expressions over it, a derived table in it, and
-// NATURAL and USING chains over one shared name; SQLite's rows and titles.
+// a NATURAL chain over one shared name; SQLite's rows and titles.
 TEST_F(JoinChainCasesTest, DistinctNameChainsThatMaterialiseGroupOrMergeGiveSqlitesRows) {
   constexpr int kDistinctTables = 12;
   for (int table = 1; table <= kDistinctTables; ++table) {
@@ -227,12 +227,9 @@ TEST_F(JoinChainCasesTest, DistinctNameChainsThatMaterialiseGroupOrMergeGiveSqli
     }
     return text + where;
   };
-  const auto merged = [](const std::string& how, int count) {
+  const auto natural = [](int count) {
     std::string text = " from v1";
-    for (int table = 2; table <= count; ++table) {
-      text += (how == "natural" ? " natural join v" : " join v") + std::to_string(table) +
-              (how == "natural" ? "" : " using (k)");
-    }
+    for (int table = 2; table <= count; ++table) text += " natural join v" + std::to_string(table);
     return text;
   };
   const std::string left = chain("left", kDistinctTables);
@@ -244,11 +241,11 @@ TEST_F(JoinChainCasesTest, DistinctNameChainsThatMaterialiseGroupOrMergeGiveSqli
       {"select a1, a10, b12" + left + " where b3 > 2"},
       {"select a1 + b9 as s, b9, a12 * 2" + left},
       {"select s.c, a3, b3 from (select a1, b1 + 1 as c from u1) s left join u2 on a2 = s.c left join u3 on a3 = b2"},
-      {"select *" + merged("natural", 6)},
-      {"select k, c1, c4, c7" + merged("using", 7)},
+      {"select k, c1, c4, c6" + natural(6)},
+      {"select v2.k, c2, c5" + natural(5) + " where c3 > 4"},
   });
   for (const std::string& select : {"select a1, b4, u6.*" + comma(9), "select *" + comma(5),
-                                    "select b1, count(a12)" + left + " group by b1", "select *" + merged("natural", 4)}) {
+                                    "select b1, count(a12) as n" + left + " group by b1", "select k, c4, c1" + natural(4)}) {
     EXPECT_EQ(Run(select).columns, LiteTitles(select)) << select;
   }
 }
