@@ -668,6 +668,45 @@ void TTesselAO::OwnLinks(bool above) {
   mirrored_shown_.clear();
 }
 
+void TTesselAO::OwnLinksOfDyingInputs() {
+  if (mirrored_links_ == 0) return;
+  TTesselAO* const left = left_.get();
+  if (left->mirrored_links_ != 0 || left->FieldLinkCount() < mirrored_left_) {
+    OwnLinks();
+    return;
+  }
+  // The left input's links are taken as they stand, as a copy of each
+  // would repeat them (mirrored, they have no title and their original
+  // name), with this operator's visibility and sources.
+  std::vector<TTesselFieldLink> links = std::move(left->field_links_);
+  left->field_links_.clear();
+  links.erase(links.begin() + mirrored_left_, links.end());
+  links.reserve(static_cast<std::size_t>(mirrored_links_) + field_links_.size());
+  for (std::int32_t link_no = 0; link_no < mirrored_left_; ++link_no) {
+    TTesselFieldLink& link = links[static_cast<std::size_t>(link_no)];
+    if (link.OriginalName.empty()) link.OriginalName = link.Name;
+    link.DisplayName.clear();
+    link.Expression.reset();
+    link.IsExpression = false;
+    link.SourceOperator = left;
+    link.SourceCursor = nullptr;
+    link.SourceFieldNo = link_no;
+    link.Hidden = LinkHidden(link_no);
+  }
+  std::vector<const TTesselFieldLink*> right_links;
+  right_->CollectFieldLinks(right_links, mirrored_links_ - mirrored_left_);
+  for (std::int32_t link_no = mirrored_left_; link_no < mirrored_links_; ++link_no) {
+    links.emplace_back(*right_links[static_cast<std::size_t>(link_no - mirrored_left_)], right_.get(),
+                       link_no - mirrored_left_);
+    links.back().Hidden = LinkHidden(link_no);
+  }
+  for (TTesselFieldLink& link : field_links_) links.push_back(std::move(link));
+  field_links_ = std::move(links);
+  mirrored_links_ = 0;
+  mirrored_left_ = 0;
+  mirrored_shown_.clear();
+}
+
 void TTesselAO::FreeInputs() {
   left_.reset();
   right_.reset();

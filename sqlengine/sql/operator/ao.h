@@ -362,6 +362,11 @@ class TTesselAO {
     OwnLinks();
     return field_links_;
   }
+  // A link of this operator's own after the others, which stay as they are.
+  void AppendOwnLink(TTesselFieldLink link) {
+    ForgetNames();
+    field_links_.push_back(std::move(link));
+  }
   // A join's links as the inputs' links one for one, held by the inputs
   // (MirroredLinkCount), when every input link is named as such a join
   // would name its copy (no title, its original name kept); false, nothing
@@ -371,6 +376,9 @@ class TTesselAO {
   // they can change; the links above that mirror this operator's first
   // too (`above`), before a name or title here changes under them.
   void OwnLinks(bool above = false);
+  // OwnLinks for an operator whose inputs are freed next and read no more:
+  // the left input's links are taken over rather than copied.
+  void OwnLinksOfDyingInputs();
   // The names (or the titles) of a result's columns, given one by one: the
   // name itself, or, when an earlier column has it already (a column
   // selected twice, an alias repeated), the name followed by the first

@@ -232,8 +232,6 @@ void TTesselAOJoin::BindExpressions() {
 
 void TTesselAOJoin::Materialize() {
   if (Materialized()) return;
-  // The result's links read the result table, and the inputs go.
-  OwnLinks();
   bool any_visible = false;
   for (std::int32_t link_no = 0; link_no < FieldLinkCount() && !any_visible; ++link_no) {
     any_visible = !LinkHidden(link_no);
@@ -250,15 +248,20 @@ void TTesselAOJoin::Materialize() {
     link.Hidden = false;
     link.IsExpression = true;
     link.Expression = std::make_unique<TTesselExpression>(std::make_unique<TTesselExprNodeConst>(TTesselDataType::bdtInteger));
-    MutableFieldLinks().push_back(std::move(link));
+    AppendOwnLink(std::move(link));
   }
   if (FillsJoinedRows()) {
     std::vector<std::string> result_names;
     std::vector<std::string> display_names;
     PrepareResultTable(result_names, display_names);
     FillJoinedRows();
+    // The result's links read the result table, and the inputs go: a join
+    // of a chain takes over the links of the join below instead of
+    // copying every one of them.
+    OwnLinksOfDyingInputs();
     FinishResultTable(result_names, display_names);
   } else {
+    OwnLinks();
     TTesselAO::Materialize();
   }
   // The inputs are gone: nothing may read their cursors any more.

@@ -111,10 +111,16 @@ void TTesselAO::BuildResultFieldDefs(TTesselFieldDefs& fields, std::vector<std::
   TUniqueNames taken;
   for (std::int32_t index = 0; index < fields.GetCount(); ++index) taken.Add(fields.GetItem(index).Name());
   ForgetNames();  // links are renamed below
-  for (TTesselFieldLink& link : field_links_) {
-    if (link.Hidden) continue;
-    const std::string name = taken.Add(link.Name.empty() ? AppendRandomNumber(kExprPrefix) : link.Name);
-    link.Name = name;
+  for (std::int32_t link_no = 0; link_no < FieldLinkCount(); ++link_no) {
+    if (LinkHidden(link_no)) continue;
+    const std::string name =
+        taken.Add(FieldLink(link_no).Name.empty() ? AppendRandomNumber(kExprPrefix) : FieldLink(link_no).Name);
+    if (FieldLink(link_no).Name != name) {
+      // Those above that read this link by its place keep its old name.
+      OwnLinks(true);
+      field_links_[static_cast<std::size_t>(link_no)].Name = name;
+    }
+    const TTesselFieldLink& link = FieldLink(link_no);
     TTesselFieldType type = link.FieldType;
     if (projection_.empty() && IsAutoIncFieldType(type)) type = DataTypeToFieldType(FieldTypeToDataType(type));
     TTesselFieldDef& field = fields.AddFieldDef();
@@ -215,10 +221,10 @@ std::int64_t TTesselAO::OrderKeySize(const TTesselFieldDefs& fields, const std::
 
 std::vector<std::int32_t> TTesselAO::ColumnOfLinks() const {
   // The result's columns are the visible links, in link order.
-  std::vector<std::int32_t> column_of(field_links_.size(), -1);
+  std::vector<std::int32_t> column_of(static_cast<std::size_t>(FieldLinkCount()), -1);
   std::int32_t column = 0;
-  for (std::size_t link_no = 0; link_no < field_links_.size(); ++link_no) {
-    if (!field_links_[link_no].Hidden) column_of[link_no] = column++;
+  for (std::int32_t link_no = 0; link_no < FieldLinkCount(); ++link_no) {
+    if (!LinkHidden(link_no)) column_of[static_cast<std::size_t>(link_no)] = column++;
   }
   return column_of;
 }
@@ -229,7 +235,7 @@ std::vector<std::int32_t> TTesselAO::OrderKeyColumns() const {
   columns.reserve(order_keys_.size());
   for (const TTesselOrderKey& key : order_keys_) {
     const auto link_no = static_cast<std::size_t>(key.link);
-    if (column_of[link_no] < 0) throw ETesselException(kIndexFieldNotFound20043, {field_links_[link_no].Name});
+    if (column_of[link_no] < 0) throw ETesselException(kIndexFieldNotFound20043, {FieldLink(key.link).Name});
     columns.push_back(column_of[link_no]);
   }
   return columns;
