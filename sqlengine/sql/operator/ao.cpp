@@ -681,7 +681,8 @@ void TTesselAO::OwnLinksOfDyingInputs() {
   std::vector<TTesselFieldLink> links = std::move(left->field_links_);
   left->field_links_.clear();
   links.erase(links.begin() + mirrored_left_, links.end());
-  links.reserve(static_cast<std::size_t>(mirrored_links_) + field_links_.size());
+  // No reserve: the room the vector grows by goes up the chain with it,
+  // where making it exact would move every link again at each join.
   for (std::int32_t link_no = 0; link_no < mirrored_left_; ++link_no) {
     TTesselFieldLink& link = links[static_cast<std::size_t>(link_no)];
     if (link.OriginalName.empty()) link.OriginalName = link.Name;
