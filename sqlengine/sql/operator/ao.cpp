@@ -179,12 +179,13 @@ void TTesselAO::SetOrderBy(std::vector<TTesselOrderKey> keys, bool use_order_ind
 void TTesselAO::OrderByAllFields() {
   std::vector<TTesselOrderKey> keys;
   for (std::int32_t link_no = 0; link_no < FieldLinkCount(); ++link_no) {
-    if (!FieldLink(link_no).Hidden) keys.push_back(TTesselOrderKey{link_no, false, false});
+    if (!LinkHidden(link_no)) keys.push_back(TTesselOrderKey{link_no, false, false});
   }
   SetOrderBy(std::move(keys), true);
 }
 
 void TTesselAO::ProjectExpression(std::unique_ptr<TTesselExpression> expression, const std::string& alias) {
+  OwnLinks(true);
   TTesselFieldLink link;
   link.Expression = std::move(expression);
   BindExpression(*link.Expression);
@@ -241,6 +242,7 @@ void TTesselAO::ReserveProjection(std::size_t items) {
 }
 
 void TTesselAO::ProjectLink(std::int32_t link_no, const std::string* title) {
+  OwnLinks(true);
   if (Contains(projection_, link_no)) {
     TTesselFieldLink copy = field_links_[static_cast<std::size_t>(link_no)].CopyWithoutExpression();
     if (copy.IsExpression) {
@@ -263,6 +265,7 @@ void TTesselAO::ProjectLink(std::int32_t link_no, const std::string* title) {
 }
 
 void TTesselAO::FinishProjection(bool distinct, std::size_t /*item_count*/) {
+  OwnLinks(true);
   for (const std::int32_t link_no : projection_) {
     TTesselFieldLink& link = field_links_[static_cast<std::size_t>(link_no)];
     if (link.DisplayName.empty()) {
@@ -279,7 +282,20 @@ void TTesselAO::GetFieldValue(TTesselVariant& value, std::int32_t link_no, bool 
   if (link_no < 0 || link_no >= FieldLinkCount()) {
     throw ETesselException(kFieldValueNumber10307, {link_no, FieldLinkCount()});
   }
-  TTesselFieldLink& link = field_links_[static_cast<std::size_t>(link_no)];
+  if (link_no < mirrored_links_) {
+    // Read as the input's link, which this one repeats.
+    const TTesselFieldLink& link = FieldLink(link_no);
+    value.Clear(FieldTypeToDataType(link.FieldType));
+    if (empty_aggregate_row_ && !link.HasAggregate) return;
+    if (LinkHidden(link_no) && !allow_hidden) {
+      throw ETesselException(kHiddenFieldValue10310, {table_name_, link.Name, link.DisplayName, link_no});
+    }
+    TTesselAO* const source = LinkSourceOperator(link_no);
+    if ((null_left_ && source == left_.get()) || (null_right_ && source == right_.get())) return;
+    source->GetFieldValue(value, LinkSourceFieldNo(link_no), allow_hidden, copy);
+    return;
+  }
+  TTesselFieldLink& link = field_links_[static_cast<std::size_t>(link_no - mirrored_links_)];
   value.Clear(FieldTypeToDataType(link.FieldType));
   if (empty_aggregate_row_ && !link.HasAggregate) return;
   if (link.SourceCursor == nullptr && link.SourceOperator == nullptr) {
@@ -306,9 +322,9 @@ std::string TTesselAO::GetFieldName(std::int32_t link_no, bool own_name) const {
   if (link_no < 0 || link_no >= FieldLinkCount()) {
     throw ETesselException(kFieldNameNumber10306, {link_no, FieldLinkCount()});
   }
-  const TTesselFieldLink& link = FieldLink(link_no);
-  if (own_name || link.SourceOperator == nullptr || link.SourceOperator == this) return link.Name;
-  return link.SourceOperator->GetFieldName(link.SourceFieldNo, false);
+  TTesselAO* const source = LinkSourceOperator(link_no);
+  if (own_name || source == nullptr || source == this) return FieldLink(link_no).Name;
+  return source->GetFieldName(LinkSourceFieldNo(link_no), false);
 }
 
 std::string TTesselAO::GetOrderByColumnName(std::int32_t number) const {
@@ -364,24 +380,26 @@ void TTesselAO::MakeFieldNamesUnique() {
   bool changed = false;
   // Links that mirror the inputs read the left one's links one for one:
   // the left part needs no look, which in a chain would be every link below.
-  const std::int32_t first_named = links_mirror_inputs_ ? from : 0;
+  // Mirrored ones are those links themselves.
+  const std::int32_t first_named = links_mirror_inputs_ ? from : std::min(from, mirrored_left_);
   for (std::int32_t link_no = first_named; link_no < FieldLinkCount(); ++link_no) {
-    TTesselFieldLink& link = field_links_[static_cast<std::size_t>(link_no)];
+    TTesselAO* const link_source = LinkSourceOperator(link_no);
     if (link_no < from) {
       // Read from the left input's link of the same number, named alike.
-      if (link.SourceOperator == left && link.SourceFieldNo == link_no) continue;
+      if (link_source == left && LinkSourceFieldNo(link_no) == link_no) continue;
       // Not the shape taken for granted: every name is made afresh.
       names = std::make_unique<TUniqueNames>();
       from = 0;
       link_no = -1;
       continue;
     }
-    const std::string& source = link.SourceOperator == nullptr || link.SourceOperator == this
-                                    ? link.Name
-                                    : link.SourceOperator->SourceName(link.SourceFieldNo);
+    const std::string& source = link_source == nullptr || link_source == this
+                                    ? FieldLink(link_no).Name
+                                    : link_source->SourceName(LinkSourceFieldNo(link_no));
     std::string unique = names->Add(source.empty() ? AppendRandomNumber(kExprPrefix) : source);
-    if (link.Name == unique) continue;
-    link.Name = std::move(unique);
+    if (FieldLink(link_no).Name == unique) continue;
+    OwnLinks(true);
+    field_links_[static_cast<std::size_t>(link_no)].Name = std::move(unique);
     changed = true;
   }
   // A join whose inputs' names are unique already changes none, and keeps
@@ -407,15 +425,15 @@ void TTesselAO::BindExpression(TTesselExpression& expression) {
 bool TTesselAO::FindLinkSource(std::int32_t link_no, TTesselCursor*& cursor, std::int32_t& field_no) const {
   const TTesselAO* op = this;
   while (true) {
-    const TTesselFieldLink& link = op->FieldLink(link_no);
-    if (link.SourceCursor != nullptr) {
-      cursor = link.SourceCursor;
-      field_no = link.SourceFieldNo;
+    if (op->LinkSourceCursor(link_no) != nullptr) {
+      cursor = op->LinkSourceCursor(link_no);
+      field_no = op->LinkSourceFieldNo(link_no);
       return true;
     }
-    if (link.SourceOperator == nullptr || link.SourceOperator == op || link.IsExpression) return false;
-    op = link.SourceOperator;
-    link_no = link.SourceFieldNo;
+    TTesselAO* const below = op->LinkSourceOperator(link_no);
+    if (below == nullptr || below == op || op->LinkIsExpression(link_no)) return false;
+    link_no = op->LinkSourceFieldNo(link_no);
+    op = below;
   }
 }
 
@@ -558,7 +576,7 @@ void TTesselAO::LinkAppended() {
   source_names_.clear();
   unique_names_.reset();
   links_mirror_inputs_ = false;
-  const auto link_no = static_cast<std::int32_t>(field_links_.size()) - 1;
+  const std::int32_t link_no = FieldLinkCount() - 1;
   if (name_notes_ != nullptr) name_notes_->OwnLinkChanged(*this, link_no, nullptr);
   const TTesselFieldLink& link = field_links_.back();
   for (TTesselAO* op = parent_; op != nullptr; op = op->parent_) {
@@ -572,25 +590,128 @@ void TTesselAO::LinkAppended() {
 void TTesselAO::TitleChanged(std::int32_t link_no, const std::string& old_title) {
   links_mirror_inputs_ = false;
   if (name_notes_ != nullptr) name_notes_->OwnLinkChanged(*this, link_no, &old_title);
-  const std::string& title = field_links_[static_cast<std::size_t>(link_no)].DisplayName;
+  const std::string& title = FieldLink(link_no).DisplayName;
   for (TTesselAO* op = parent_; op != nullptr; op = op->parent_) {
     if (op->name_notes_ != nullptr) op->name_notes_->NameAddedBelow(title);
   }
 }
 
 const std::string& TTesselAO::SourceName(std::int32_t link_no) {
-  if (source_names_.size() != field_links_.size()) {
+  if (source_names_.size() != static_cast<std::size_t>(FieldLinkCount())) {
     source_names_.clear();
-    source_names_.reserve(field_links_.size());
-    for (const TTesselFieldLink& link : field_links_) {
-      if (link.SourceOperator == nullptr || link.SourceOperator == this) {
-        source_names_.push_back(link.Name);
+    source_names_.reserve(static_cast<std::size_t>(FieldLinkCount()));
+    for (std::int32_t no = 0; no < FieldLinkCount(); ++no) {
+      TTesselAO* const source = LinkSourceOperator(no);
+      if (source == nullptr || source == this) {
+        source_names_.push_back(FieldLink(no).Name);
       } else {
-        source_names_.push_back(link.SourceOperator->SourceName(link.SourceFieldNo));
+        source_names_.push_back(source->SourceName(LinkSourceFieldNo(no)));
       }
     }
   }
   return source_names_[static_cast<std::size_t>(link_no)];
+}
+
+const TTesselFieldLink& TTesselAO::MirroredLink(std::int32_t link_no) const {
+  const TTesselAO* op = this;
+  while (link_no < op->mirrored_links_) {
+    if (link_no < op->mirrored_left_) {
+      op = op->left_.get();
+    } else {
+      link_no -= op->mirrored_left_;
+      op = op->right_.get();
+    }
+  }
+  return op->field_links_[static_cast<std::size_t>(link_no - op->mirrored_links_)];
+}
+
+void TTesselAO::CollectFieldLinks(std::vector<const TTesselFieldLink*>& links, std::int32_t count) const {
+  const std::int32_t mirrored = std::min(count, mirrored_links_);
+  if (mirrored > 0) {
+    left_->CollectFieldLinks(links, std::min(mirrored, mirrored_left_));
+    if (mirrored > mirrored_left_) right_->CollectFieldLinks(links, mirrored - mirrored_left_);
+  }
+  for (std::int32_t own = 0; own < count - mirrored_links_; ++own) {
+    links.push_back(&field_links_[static_cast<std::size_t>(own)]);
+  }
+}
+
+bool TTesselAO::MirrorInputLinks() {
+  if (left_ == nullptr || right_ == nullptr || FieldLinkCount() != 0) return false;
+  // Links already mirrored stood this test when they were made, and no
+  // title or name of theirs changes while an operator above mirrors them
+  // (OwnLinks): only the inputs' own links need a look.
+  for (const TTesselAO* input : {left_.get(), right_.get()}) {
+    for (const TTesselFieldLink& link : input->field_links_) {
+      if (!link.DisplayName.empty() || link.OriginalName.empty()) return false;
+    }
+  }
+  mirrored_left_ = left_->FieldLinkCount();
+  mirrored_links_ = mirrored_left_ + right_->FieldLinkCount();
+  mirrored_shown_.assign(static_cast<std::size_t>(mirrored_links_), false);
+  return true;
+}
+
+void TTesselAO::OwnLinks(bool above) {
+  if (above) {
+    for (TTesselAO* op = parent_; op != nullptr; op = op->parent_) op->OwnLinks(false);
+  }
+  if (mirrored_links_ == 0) return;
+  std::vector<const TTesselFieldLink*> sources;
+  sources.reserve(static_cast<std::size_t>(mirrored_links_));
+  CollectFieldLinks(sources, mirrored_links_);
+  std::vector<TTesselFieldLink> links;
+  links.reserve(static_cast<std::size_t>(mirrored_links_) + field_links_.size());
+  for (std::int32_t link_no = 0; link_no < mirrored_links_; ++link_no) {
+    links.emplace_back(*sources[static_cast<std::size_t>(link_no)], LinkSourceOperator(link_no),
+                       LinkSourceFieldNo(link_no));
+    links.back().Hidden = LinkHidden(link_no);
+  }
+  for (TTesselFieldLink& link : field_links_) links.push_back(std::move(link));
+  field_links_ = std::move(links);
+  mirrored_links_ = 0;
+  mirrored_left_ = 0;
+  mirrored_shown_.clear();
+}
+
+void TTesselAO::OwnLinksOfDyingInputs() {
+  if (mirrored_links_ == 0) return;
+  TTesselAO* const left = left_.get();
+  if (left->mirrored_links_ != 0 || left->FieldLinkCount() < mirrored_left_) {
+    OwnLinks();
+    return;
+  }
+  // The left input's links are taken as they stand, as a copy of each
+  // would repeat them (mirrored, they have no title and their original
+  // name), with this operator's visibility and sources.
+  std::vector<TTesselFieldLink> links = std::move(left->field_links_);
+  left->field_links_.clear();
+  links.erase(links.begin() + mirrored_left_, links.end());
+  // No reserve: the room the vector grows by goes up the chain with it,
+  // where making it exact would move every link again at each join.
+  for (std::int32_t link_no = 0; link_no < mirrored_left_; ++link_no) {
+    TTesselFieldLink& link = links[static_cast<std::size_t>(link_no)];
+    if (link.OriginalName.empty()) link.OriginalName = link.Name;
+    link.DisplayName.clear();
+    link.Expression.reset();
+    link.IsExpression = false;
+    link.SourceOperator = left;
+    link.SourceCursor = nullptr;
+    link.SourceFieldNo = link_no;
+    link.Hidden = LinkHidden(link_no);
+  }
+  std::vector<const TTesselFieldLink*> right_links;
+  right_->CollectFieldLinks(right_links, mirrored_links_ - mirrored_left_);
+  for (std::int32_t link_no = mirrored_left_; link_no < mirrored_links_; ++link_no) {
+    links.emplace_back(*right_links[static_cast<std::size_t>(link_no - mirrored_left_)], right_.get(),
+                       link_no - mirrored_left_);
+    links.back().Hidden = LinkHidden(link_no);
+  }
+  for (TTesselFieldLink& link : field_links_) links.push_back(std::move(link));
+  field_links_ = std::move(links);
+  mirrored_links_ = 0;
+  mirrored_left_ = 0;
+  mirrored_shown_.clear();
 }
 
 void TTesselAO::FreeInputs() {

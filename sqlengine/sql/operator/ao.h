@@ -155,7 +155,13 @@ class TTesselAO {
 
   // ---- Columns ---------------------------------------------------------------------------
   // Makes a link a column of the result (its name resolved here).
-  void ShowLink(std::int32_t link_no) { field_links_[static_cast<std::size_t>(link_no)].Hidden = false; }
+  void ShowLink(std::int32_t link_no) {
+    if (link_no < mirrored_links_) {
+      mirrored_shown_[static_cast<std::size_t>(link_no)] = true;
+    } else {
+      field_links_[static_cast<std::size_t>(link_no - mirrored_links_)].Hidden = false;
+    }
+  }
   // "*" leaves the links hidden (grouping: only the grouped ones show).
   bool StarKeepsHidden() const { return star_keeps_hidden_; }
   // Whether the links are the left input's, then the right input's, one
@@ -231,9 +237,53 @@ class TTesselAO {
   const std::string& TableName() const { return table_name_; }
   const std::string& TableAlias() const { return table_alias_; }
   const std::string& IntoTableName() const { return into_table_name_; }
-  std::int32_t FieldLinkCount() const { return static_cast<std::int32_t>(field_links_.size()); }
+  std::int32_t FieldLinkCount() const {
+    return mirrored_links_ + static_cast<std::int32_t>(field_links_.size());
+  }
+  // A link's names, qualifiers, type and sizes. A join holds no copy of the
+  // links it reads one for one from its inputs (MirroredLinkCount): for
+  // those this is the input's link, named as the join's would be, but
+  // whose visibility and source are the input's; ask the accessors below
+  // for this operator's.
   // REQUIRES: 0 <= link_no < FieldLinkCount().
-  const TTesselFieldLink& FieldLink(std::int32_t link_no) const { return field_links_[static_cast<std::size_t>(link_no)]; }
+  const TTesselFieldLink& FieldLink(std::int32_t link_no) const {
+    if (link_no >= mirrored_links_) return field_links_[static_cast<std::size_t>(link_no - mirrored_links_)];
+    return MirroredLink(link_no);
+  }
+  // Every link in order, as FieldLink gives them, without a walk down the
+  // inputs per link.
+  void CollectFieldLinks(std::vector<const TTesselFieldLink*>& links) const { CollectFieldLinks(links, FieldLinkCount()); }
+  // The leading links read one for one from the inputs (the left one's,
+  // then the right one's) and held by them; 0 unless a join.
+  std::int32_t MirroredLinkCount() const { return mirrored_links_; }
+  // The parts of a link that belong to this operator alone: whether it is
+  // a column of the result, and where its value comes from. Callers that
+  // need no name, title or type ask these rather than FieldLink.
+  // REQUIRES: 0 <= link_no < FieldLinkCount().
+  bool LinkHidden(std::int32_t link_no) const {
+    if (link_no < mirrored_links_) return !mirrored_shown_[static_cast<std::size_t>(link_no)];
+    return field_links_[static_cast<std::size_t>(link_no - mirrored_links_)].Hidden;
+  }
+  TTesselAO* LinkSourceOperator(std::int32_t link_no) const {
+    if (link_no < mirrored_links_) return link_no < mirrored_left_ ? left_.get() : right_.get();
+    return field_links_[static_cast<std::size_t>(link_no - mirrored_links_)].SourceOperator;
+  }
+  TTesselCursor* LinkSourceCursor(std::int32_t link_no) const {
+    if (link_no < mirrored_links_) return nullptr;
+    return field_links_[static_cast<std::size_t>(link_no - mirrored_links_)].SourceCursor;
+  }
+  std::int32_t LinkSourceFieldNo(std::int32_t link_no) const {
+    if (link_no < mirrored_links_) return link_no < mirrored_left_ ? link_no : link_no - mirrored_left_;
+    return field_links_[static_cast<std::size_t>(link_no - mirrored_links_)].SourceFieldNo;
+  }
+  bool LinkIsExpression(std::int32_t link_no) const {
+    if (link_no < mirrored_links_) return false;
+    return field_links_[static_cast<std::size_t>(link_no - mirrored_links_)].IsExpression;
+  }
+  TTesselExpression* LinkExpression(std::int32_t link_no) const {
+    if (link_no < mirrored_links_) return nullptr;
+    return field_links_[static_cast<std::size_t>(link_no - mirrored_links_)].Expression.get();
+  }
   const std::vector<std::int32_t>& Projection() const { return projection_; }
   const std::vector<TTesselOrderKey>& OrderKeys() const { return order_keys_; }
   TTesselAO* Left() const { return left_.get(); }
@@ -311,8 +361,26 @@ class TTesselAO {
   // above (ForgetNames).
   std::vector<TTesselFieldLink>& MutableFieldLinks() {
     ForgetNames();
+    OwnLinks();
     return field_links_;
   }
+  // A link of this operator's own after the others, which stay as they are.
+  void AppendOwnLink(TTesselFieldLink link) {
+    ForgetNames();
+    field_links_.push_back(std::move(link));
+  }
+  // A join's links as the inputs' links one for one, held by the inputs
+  // (MirroredLinkCount), when every input link is named as such a join
+  // would name its copy (no title, its original name kept); false, nothing
+  // changed, otherwise.
+  bool MirrorInputLinks();
+  // Copies the mirrored links in, each reading its input's link, so that
+  // they can change; the links above that mirror this operator's first
+  // too (`above`), before a name or title here changes under them.
+  void OwnLinks(bool above = false);
+  // OwnLinks for an operator whose inputs are freed next and read no more:
+  // the left input's links are taken over rather than copied.
+  void OwnLinksOfDyingInputs();
   // The names (or the titles) of a result's columns, given one by one: the
   // name itself, or, when an earlier column has it already (a column
   // selected twice, an alias repeated), the name followed by the first
@@ -361,6 +429,8 @@ class TTesselAO {
   void ForgetNames();
 
  private:
+  const TTesselFieldLink& MirroredLink(std::int32_t link_no) const;
+  void CollectFieldLinks(std::vector<const TTesselFieldLink*>& links, std::int32_t count) const;
   // The notes here and above hear of a link appended last or retitled.
   void LinkAppended();
   void TitleChanged(std::int32_t link_no, const std::string& old_title);
@@ -505,6 +575,12 @@ class TTesselAO {
   std::unique_ptr<TUniqueNames> unique_names_;
   std::int32_t unique_names_links_ = 0;  // the links they name
   bool links_mirror_inputs_ = false;      // see LinksMirrorInputs
+  // The mirrored links (MirroredLinkCount): how many, how many of them are
+  // the left input's, and per link whether it is shown here. field_links_
+  // holds the links after them.
+  std::int32_t mirrored_links_ = 0;
+  std::int32_t mirrored_left_ = 0;
+  std::vector<bool> mirrored_shown_;
   bool result_eof_ = true;             // navigation over the result
 };
 

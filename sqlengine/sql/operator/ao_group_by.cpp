@@ -352,15 +352,15 @@ TKeptFields TTesselAOGroupBy::KeptFields() const {
   const auto cursor_field = [&](const TTesselAO* op, std::int32_t link_no) -> std::int32_t {
     for (int step = 0; step < 8; ++step) {
       if (op == nullptr || link_no < 0 || link_no >= op->FieldLinkCount()) return -1;
-      const TTesselFieldLink& link = op->FieldLink(link_no);
-      if (link.IsExpression || link.Expression != nullptr) return -1;
-      if (link.SourceCursor != nullptr) {
-        return op == Left() && link.SourceCursor == &cursor ? link.SourceFieldNo : -1;
+      if (op->LinkIsExpression(link_no) || op->LinkExpression(link_no) != nullptr) return -1;
+      if (op->LinkSourceCursor(link_no) != nullptr) {
+        return op == Left() && op->LinkSourceCursor(link_no) == &cursor ? op->LinkSourceFieldNo(link_no) : -1;
       }
-      if (link.SourceOperator != this && link.SourceOperator != Left()) return -1;
+      TTesselAO* const below = op->LinkSourceOperator(link_no);
+      if (below != this && below != Left()) return -1;
       if (op == Left()) return -1;
-      op = link.SourceOperator;
-      link_no = link.SourceFieldNo;
+      link_no = op->LinkSourceFieldNo(link_no);
+      op = below;
     }
     return -1;
   };

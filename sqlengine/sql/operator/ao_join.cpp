@@ -32,11 +32,13 @@ void CollectFields(TTesselExprNode& node, std::vector<TTesselExprNodeField*>& fi
 TTesselAOJoin::TTesselAOJoin(std::unique_ptr<TTesselAO> left, bool natural, TTesselJoinType type,
                              std::unique_ptr<TTesselAO> right)
     : TTesselAO(std::move(left), std::move(right)), type_(type), natural_(natural), merge_pairs_(natural) {
-  // Room for both inputs at once: the left one's links, many in a long
-  // chain of joins, are not moved again to make room for the right's.
-  MutableFieldLinks().reserve(static_cast<std::size_t>(Left()->FieldLinkCount() + Right()->FieldLinkCount()));
-  LinkInput(*Left());
-  LinkInput(*Right());
+  // A long chain of joins would hold every link below each join once a
+  // join: the links are the inputs' own where they can be.
+  if (!MirrorInputLinks()) {
+    MutableFieldLinks().reserve(static_cast<std::size_t>(Left()->FieldLinkCount() + Right()->FieldLinkCount()));
+    LinkInput(*Left());
+    LinkInput(*Right());
+  }
   SetLinksMirrorInputs();
 }
 
@@ -63,12 +65,10 @@ void TTesselAOJoin::LinkInput(TTesselAO& input) {
 }
 
 void TTesselAOJoin::AddPair(std::int32_t first, std::int32_t second) {
-  const TTesselFieldLink& one = FieldLink(first);
-  const TTesselFieldLink& two = FieldLink(second);
-  if (one.SourceOperator == two.SourceOperator) {
-    throw ETesselException(kJoinSameSide10334, {one.Name, two.Name, first, second});
+  if (LinkSourceOperator(first) == LinkSourceOperator(second)) {
+    throw ETesselException(kJoinSameSide10334, {FieldLink(first).Name, FieldLink(second).Name, first, second});
   }
-  if (one.SourceOperator == Right()) std::swap(first, second);
+  if (LinkSourceOperator(first) == Right()) std::swap(first, second);
   left_keys_.push_back(first);
   right_keys_.push_back(second);
 }
@@ -126,15 +126,16 @@ void TTesselAOJoin::FinishProjection(bool distinct, std::size_t item_count) {
 bool TTesselAOJoin::FindSource(std::int32_t link_no, TSource& source) const {
   const TTesselAO* op = this;
   while (true) {
-    const TTesselFieldLink& link = op->FieldLink(link_no);
-    if (link.SourceCursor != nullptr) {
-      source.cursor = link.SourceCursor;
-      source.field_no = link.SourceFieldNo;
+    TTesselCursor* const cursor = op->LinkSourceCursor(link_no);
+    if (cursor != nullptr) {
+      source.cursor = cursor;
+      source.field_no = op->LinkSourceFieldNo(link_no);
       return true;
     }
-    if (link.SourceOperator == nullptr || link.SourceOperator == op || link.IsExpression) return false;
-    op = link.SourceOperator;
-    link_no = link.SourceFieldNo;
+    TTesselAO* const below = op->LinkSourceOperator(link_no);
+    if (below == nullptr || below == op || op->LinkIsExpression(link_no)) return false;
+    link_no = op->LinkSourceFieldNo(link_no);
+    op = below;
     const auto* join = dynamic_cast<const TTesselAOJoin*>(op);
     if (join != nullptr && !join->Materialized() && link_no >= 0 && link_no < join->FieldLinkCount() &&
         join->link_sources_.size() == static_cast<std::size_t>(join->FieldLinkCount())) {
@@ -159,15 +160,16 @@ void TTesselAOJoin::ResolveOwnSources() {
     }
   }
   for (std::int32_t link_no = 0; link_no < FieldLinkCount(); ++link_no) {
-    const TTesselFieldLink& link = FieldLink(link_no);
-    if (link.IsExpression) continue;
+    if (LinkIsExpression(link_no)) continue;
     TSource& source = sources[static_cast<std::size_t>(link_no)];
-    const TTesselAOJoin* input = link.SourceCursor != nullptr     ? nullptr
-                                 : link.SourceOperator == Left()  ? inputs[0]
-                                 : link.SourceOperator == Right() ? inputs[1]
-                                                                  : nullptr;
-    if (input != nullptr && link.SourceFieldNo >= 0 && link.SourceFieldNo < input->FieldLinkCount()) {
-      source = input->link_sources_[static_cast<std::size_t>(link.SourceFieldNo)];
+    const TTesselAO* const below = LinkSourceOperator(link_no);
+    const TTesselAOJoin* input = LinkSourceCursor(link_no) != nullptr ? nullptr
+                                 : below == Left()                    ? inputs[0]
+                                 : below == Right()                   ? inputs[1]
+                                                                      : nullptr;
+    const std::int32_t input_no = LinkSourceFieldNo(link_no);
+    if (input != nullptr && input_no >= 0 && input_no < input->FieldLinkCount()) {
+      source = input->link_sources_[static_cast<std::size_t>(input_no)];
     } else {
       FindSource(link_no, source);
     }
@@ -221,8 +223,8 @@ void TTesselAOJoin::BindExpressions() {
   if (Materialized()) return;
   // Binding changes no name: the links are not taken for a change.
   for (std::int32_t link_no = 0; link_no < FieldLinkCount(); ++link_no) {
-    const TTesselFieldLink& link = FieldLink(link_no);
-    if (link.Expression != nullptr) BindToInputs(*link.Expression, true);
+    TTesselExpression* const expression = LinkExpression(link_no);
+    if (expression != nullptr) BindToInputs(*expression, true);
   }
   if (Filter() != nullptr) BindToInputs(*Filter(), true);
   if (match_condition_ != nullptr) BindToInputs(*match_condition_, true);
@@ -232,7 +234,7 @@ void TTesselAOJoin::Materialize() {
   if (Materialized()) return;
   bool any_visible = false;
   for (std::int32_t link_no = 0; link_no < FieldLinkCount() && !any_visible; ++link_no) {
-    any_visible = !FieldLink(link_no).Hidden;
+    any_visible = !LinkHidden(link_no);
   }
   if (!any_visible) {
     // Nothing above reads a column ("select count(*) from a, b"), but a
@@ -246,15 +248,20 @@ void TTesselAOJoin::Materialize() {
     link.Hidden = false;
     link.IsExpression = true;
     link.Expression = std::make_unique<TTesselExpression>(std::make_unique<TTesselExprNodeConst>(TTesselDataType::bdtInteger));
-    MutableFieldLinks().push_back(std::move(link));
+    AppendOwnLink(std::move(link));
   }
   if (FillsJoinedRows()) {
     std::vector<std::string> result_names;
     std::vector<std::string> display_names;
     PrepareResultTable(result_names, display_names);
     FillJoinedRows();
+    // The result's links read the result table, and the inputs go: a join
+    // of a chain takes over the links of the join below instead of
+    // copying every one of them.
+    OwnLinksOfDyingInputs();
     FinishResultTable(result_names, display_names);
   } else {
+    OwnLinks();
     TTesselAO::Materialize();
   }
   // The inputs are gone: nothing may read their cursors any more.
@@ -271,8 +278,7 @@ void TTesselAOJoin::Materialize() {
 bool TTesselAOJoin::FillsJoinedRows() const {
   if (Distinct() || TopCount() >= 0 || TopStart() > 1) return false;
   for (std::int32_t link_no = 0; link_no < FieldLinkCount(); ++link_no) {
-    const TTesselFieldLink& link = FieldLink(link_no);
-    if (!link.Hidden && IsBlobFieldType(link.FieldType)) return false;
+    if (!LinkHidden(link_no) && IsBlobFieldType(FieldLink(link_no).FieldType)) return false;
   }
   return true;
 }
@@ -295,7 +301,7 @@ void TTesselAOJoin::FillJoinedRows() {
     if (columns.empty()) {
       // Once the join runs its columns' cursors are known (DoFirst).
       for (std::int32_t link_no = 0; link_no < FieldLinkCount(); ++link_no) {
-        if (FieldLink(link_no).Hidden) continue;
+        if (LinkHidden(link_no)) continue;
         const auto column = static_cast<std::int32_t>(columns.size());
         const TTesselFieldDef& field = fields.GetItem(column);
         TColumn plan{link_no, nullptr, -1, 0, field.DataOffset(), field.DataSize()};
@@ -642,9 +648,8 @@ void TTesselAOJoin::SeekUnmatched() {
 void TTesselAOJoin::GetFieldValue(TTesselVariant& value, std::int32_t link_no, bool allow_hidden, bool copy) {
   if (!Materialized() && link_no >= 0 && link_no < static_cast<std::int32_t>(link_sources_.size())) {
     const TSource& source = link_sources_[static_cast<std::size_t>(link_no)];
-    const TTesselFieldLink& link = FieldLink(link_no);
-    if (source.cursor != nullptr && (allow_hidden || !link.Hidden)) {
-      value.Clear(FieldTypeToDataType(link.FieldType));
+    if (source.cursor != nullptr && (allow_hidden || !LinkHidden(link_no))) {
+      value.Clear(FieldTypeToDataType(FieldLink(link_no).FieldType));
       source.cursor->GetFieldValue(value, source.field_no, copy, true);
       return;
     }

@@ -88,6 +88,7 @@ void TTesselAO::CopyResultIntoTable() {
 // ---- Materialisation ---------------------------------------------------------------------------
 
 void TTesselAO::MaterializeIntoResult() {
+  OwnLinks();
   std::vector<std::string> result_names;
   std::vector<std::string> display_names;
   if (top_count_ >= 0 && HasOrderLists() && use_order_index_) {
@@ -110,10 +111,16 @@ void TTesselAO::BuildResultFieldDefs(TTesselFieldDefs& fields, std::vector<std::
   TUniqueNames taken;
   for (std::int32_t index = 0; index < fields.GetCount(); ++index) taken.Add(fields.GetItem(index).Name());
   ForgetNames();  // links are renamed below
-  for (TTesselFieldLink& link : field_links_) {
-    if (link.Hidden) continue;
-    const std::string name = taken.Add(link.Name.empty() ? AppendRandomNumber(kExprPrefix) : link.Name);
-    link.Name = name;
+  for (std::int32_t link_no = 0; link_no < FieldLinkCount(); ++link_no) {
+    if (LinkHidden(link_no)) continue;
+    const std::string name =
+        taken.Add(FieldLink(link_no).Name.empty() ? AppendRandomNumber(kExprPrefix) : FieldLink(link_no).Name);
+    if (FieldLink(link_no).Name != name) {
+      // Those above that read this link by its place keep its old name.
+      OwnLinks(true);
+      field_links_[static_cast<std::size_t>(link_no)].Name = name;
+    }
+    const TTesselFieldLink& link = FieldLink(link_no);
     TTesselFieldType type = link.FieldType;
     if (projection_.empty() && IsAutoIncFieldType(type)) type = DataTypeToFieldType(FieldTypeToDataType(type));
     TTesselFieldDef& field = fields.AddFieldDef();
@@ -214,10 +221,10 @@ std::int64_t TTesselAO::OrderKeySize(const TTesselFieldDefs& fields, const std::
 
 std::vector<std::int32_t> TTesselAO::ColumnOfLinks() const {
   // The result's columns are the visible links, in link order.
-  std::vector<std::int32_t> column_of(field_links_.size(), -1);
+  std::vector<std::int32_t> column_of(static_cast<std::size_t>(FieldLinkCount()), -1);
   std::int32_t column = 0;
-  for (std::size_t link_no = 0; link_no < field_links_.size(); ++link_no) {
-    if (!field_links_[link_no].Hidden) column_of[link_no] = column++;
+  for (std::int32_t link_no = 0; link_no < FieldLinkCount(); ++link_no) {
+    if (!LinkHidden(link_no)) column_of[static_cast<std::size_t>(link_no)] = column++;
   }
   return column_of;
 }
@@ -228,7 +235,7 @@ std::vector<std::int32_t> TTesselAO::OrderKeyColumns() const {
   columns.reserve(order_keys_.size());
   for (const TTesselOrderKey& key : order_keys_) {
     const auto link_no = static_cast<std::size_t>(key.link);
-    if (column_of[link_no] < 0) throw ETesselException(kIndexFieldNotFound20043, {field_links_[link_no].Name});
+    if (column_of[link_no] < 0) throw ETesselException(kIndexFieldNotFound20043, {FieldLink(key.link).Name});
     columns.push_back(column_of[link_no]);
   }
   return columns;
@@ -462,8 +469,11 @@ void TTesselAO::PostResultRow() {
 }
 
 void TTesselAO::LinkEveryColumnOf(TTesselAO& source) {
+  std::vector<const TTesselFieldLink*> source_links;
+  source.CollectFieldLinks(source_links);
+  OwnLinks();
   for (std::int32_t link_no = 0; link_no < source.FieldLinkCount(); ++link_no) {
-    TTesselFieldLink link = source.FieldLink(link_no).CopyWithoutExpression();
+    TTesselFieldLink link = source_links[static_cast<std::size_t>(link_no)]->CopyWithoutExpression();
     link.DisplayName.clear();
     link.SourceOperator = &source;
     link.SourceCursor = nullptr;
@@ -478,13 +488,14 @@ void TTesselAO::LinkEveryColumnOf(TTesselAO& source) {
 bool TTesselAO::IsBlobLiteralLink(std::int32_t link_no) const {
   const TTesselAO* source = this;
   while (link_no >= 0 && link_no < source->FieldLinkCount()) {
-    const TTesselFieldLink& link = source->FieldLink(link_no);
-    if (link.IsExpression && link.Expression != nullptr) {
-      return dynamic_cast<const TTesselExprNodeBLOBFunction*>(link.Expression->Root()) != nullptr;
+    const TTesselExpression* const expression = source->LinkExpression(link_no);
+    if (source->LinkIsExpression(link_no) && expression != nullptr) {
+      return dynamic_cast<const TTesselExprNodeBLOBFunction*>(expression->Root()) != nullptr;
     }
-    if (link.SourceCursor != nullptr || link.SourceOperator == nullptr || link.SourceOperator == source) return false;
-    source = link.SourceOperator;
-    link_no = link.SourceFieldNo;
+    TTesselAO* const below = source->LinkSourceOperator(link_no);
+    if (source->LinkSourceCursor(link_no) != nullptr || below == nullptr || below == source) return false;
+    link_no = source->LinkSourceFieldNo(link_no);
+    source = below;
   }
   return false;
 }
@@ -577,7 +588,7 @@ void TTesselAO::PlanBestRowKeys() {
     // The visible link that gives the key's result column.
     std::int32_t link_no = -1;
     for (std::int32_t no = 0, column = 0; no < FieldLinkCount(); ++no) {
-      if (field_links_[static_cast<std::size_t>(no)].Hidden) continue;
+      if (LinkHidden(no)) continue;
       if (column++ == best.KeyResultColumn(key)) {
         link_no = no;
         break;
@@ -588,15 +599,15 @@ void TTesselAO::PlanBestRowKeys() {
     // columns for some rows, so a join's own links are not followed.
     const TTesselAO* op = this;
     while (link_no >= 0) {
-      const TTesselFieldLink& link = op->FieldLink(link_no);
-      if (link.IsExpression || op->right_ != nullptr) return;
-      if (link.SourceCursor != nullptr) {
-        if (!best.ReadKeyFrom(key, *link.SourceCursor, link.SourceFieldNo)) return;
+      if (op->LinkIsExpression(link_no) || op->right_ != nullptr) return;
+      if (op->LinkSourceCursor(link_no) != nullptr) {
+        if (!best.ReadKeyFrom(key, *op->LinkSourceCursor(link_no), op->LinkSourceFieldNo(link_no))) return;
         break;
       }
-      if (link.SourceOperator == nullptr || link.SourceOperator == op) return;
-      op = link.SourceOperator;
-      link_no = link.SourceFieldNo;
+      TTesselAO* const below = op->LinkSourceOperator(link_no);
+      if (below == nullptr || below == op) return;
+      link_no = op->LinkSourceFieldNo(link_no);
+      op = below;
       if (link_no >= op->FieldLinkCount()) return;
     }
     if (link_no < 0) return;

@@ -42,7 +42,8 @@ const std::vector<std::int32_t>* TTesselBinder::InputsNamed(std::uint64_t hash) 
       while (!pending.empty()) {
         const TTesselAO* op = pending.back();
         pending.pop_back();
-        for (std::int32_t link_no = 0; link_no < op->FieldLinkCount(); ++link_no) {
+        // A mirrored link is named as the input link it repeats, met below.
+        for (std::int32_t link_no = op->MirroredLinkCount(); link_no < op->FieldLinkCount(); ++link_no) {
           const TTesselFieldLink& link = op->FieldLink(link_no);
           for (const std::string* text : {&link.Name, &link.OriginalName, &link.DisplayName}) {
             std::vector<std::int32_t>& inputs = inputs_by_name_[AnsiUpperHash(*text)];
@@ -243,11 +244,12 @@ void TTesselBinder::Project(TTesselAO& op, std::span<TTesselSelectListItem> item
       // A copy made for a column projected twice reads what its original
       // reads: the original's link (an expression's copy) or the input's
       // link, whose number the grouping's own links repeat.
-      const TTesselFieldLink& link = op.FieldLink(link_no);
-      const bool reads_source = link.SourceOperator == &op || (link.SourceOperator == op.Left() && !link.IsExpression);
-      const std::int32_t source_no = reads_source ? link.SourceFieldNo : link_no;
+      const TTesselAO* const source = op.LinkSourceOperator(link_no);
+      const bool reads_source = source == &op || (source == op.Left() && !op.LinkIsExpression(link_no));
+      const std::int32_t source_no = reads_source ? op.LinkSourceFieldNo(link_no) : link_no;
       if (std::find(grouped.begin(), grouped.end(), source_no) != grouped.end()) continue;
-      throw ETesselException(kGroupSelectFieldNotGrouped10342, {item.TableName, name, link_no, link.Name});
+      throw ETesselException(kGroupSelectFieldNotGrouped10342,
+                             {item.TableName, name, link_no, op.FieldLink(link_no).Name});
     }
   }
 }
@@ -284,11 +286,19 @@ std::unique_ptr<TTesselAOJoin> TTesselBinder::Join(std::unique_ptr<TTesselAO> le
   if (natural) {
     // The columns of one name on both sides, each shown with its inputs.
     const std::int32_t left_count = join->Left()->FieldLinkCount();
+    // A copy: showing the columns below may add links, which moves them.
+    std::vector<std::string> names;
+    {
+      std::vector<const TTesselFieldLink*> links;
+      join->CollectFieldLinks(links);
+      for (const TTesselFieldLink* link : links) names.push_back(link->Name);
+    }
     for (std::int32_t right_no = left_count; right_no < join->FieldLinkCount(); ++right_no) {
       for (std::int32_t left_no = 0; left_no < left_count; ++left_no) {
-        if (!AnsiSameText(join->FieldLink(left_no).Name, join->FieldLink(right_no).Name)) continue;
-        // A copy: showing the columns below may add links, which moves them.
-        const std::string name = join->FieldLink(left_no).Name;
+        if (!AnsiSameText(names[static_cast<std::size_t>(left_no)], names[static_cast<std::size_t>(right_no)])) {
+          continue;
+        }
+        const std::string& name = names[static_cast<std::size_t>(left_no)];
         join->AddPair(left_no, right_no);
         join->ShowLink(left_no);
         join->ShowLink(right_no);

@@ -159,10 +159,10 @@ class TOperatorNames final : public TTesselNameNotes {
     if (by_title.built) IndexInsert(by_title.entries, AnsiUpperHash(link.DisplayName), link_no);
     if (!readers_built) return;
     next_reader.push_back(-1);
-    const std::int32_t side = ReaderSide(op, link);
+    const std::int32_t side = ReaderSide(op, link_no);
     if (side < 0) return;
     std::vector<std::int32_t>& first = first_reader[side];
-    const auto input_link = static_cast<std::size_t>(link.SourceFieldNo);
+    const auto input_link = static_cast<std::size_t>(op.LinkSourceFieldNo(link_no));
     if (first.size() <= input_link) first.resize(input_link + 1, -1);
     if (first[input_link] < 0) {
       first[input_link] = link_no;
@@ -180,10 +180,11 @@ class TOperatorNames final : public TTesselNameNotes {
   }
 
   // 0 or 1 for a link reading a link of the left or right input; -1 else.
-  static std::int32_t ReaderSide(const TTesselAO& op, const TTesselFieldLink& link) {
-    if (link.IsExpression || link.SourceOperator == nullptr || link.SourceFieldNo < 0) return -1;
-    if (link.SourceOperator == op.Left()) return 0;
-    if (link.SourceOperator == op.Right()) return 1;
+  static std::int32_t ReaderSide(const TTesselAO& op, std::int32_t link_no) {
+    const TTesselAO* const source = op.LinkSourceOperator(link_no);
+    if (op.LinkIsExpression(link_no) || source == nullptr || op.LinkSourceFieldNo(link_no) < 0) return -1;
+    if (source == op.Left()) return 0;
+    if (source == op.Right()) return 1;
     return -1;
   }
 
@@ -307,8 +308,10 @@ std::int32_t TOperatorResolver::MirrorLink(int side, std::int32_t input_link) co
   const TTesselAO* input = side == 0 ? op_.Left() : op_.Right();
   if (input_link < 0 || input_link >= input->FieldLinkCount()) return -1;
   const std::int32_t link_no = input_link + (side == 0 ? 0 : op_.Left()->FieldLinkCount());
-  const TTesselFieldLink& link = op_.FieldLink(link_no);
-  if (link.IsExpression || link.SourceOperator != input || link.SourceFieldNo != input_link) return -1;
+  if (op_.LinkIsExpression(link_no) || op_.LinkSourceOperator(link_no) != input ||
+      op_.LinkSourceFieldNo(link_no) != input_link) {
+    return -1;
+  }
   return link_no;
 }
 
@@ -322,11 +325,10 @@ const TOperatorNames& TOperatorResolver::Readers() {
   notes.next_reader.assign(static_cast<std::size_t>(op_.FieldLinkCount()), -1);
   // From the last link back, so that every chain runs in ascending order.
   for (std::int32_t link_no = op_.FieldLinkCount() - 1; link_no >= 0; --link_no) {
-    const TTesselFieldLink& link = op_.FieldLink(link_no);
-    const std::int32_t side = TOperatorNames::ReaderSide(op_, link);
+    const std::int32_t side = TOperatorNames::ReaderSide(op_, link_no);
     if (side < 0) continue;
     std::vector<std::int32_t>& first = notes.first_reader[side];
-    const auto input_link = static_cast<std::size_t>(link.SourceFieldNo);
+    const auto input_link = static_cast<std::size_t>(op_.LinkSourceFieldNo(link_no));
     if (first.size() <= input_link) first.resize(input_link + 1, -1);
     notes.next_reader[static_cast<std::size_t>(link_no)] = first[input_link];
     first[input_link] = link_no;
@@ -345,13 +347,15 @@ const TNameMask& TOperatorResolver::NameBits() {
   TNameMask bits;
   bits.Reset(static_cast<std::size_t>(op_.FieldLinkCount()), words);
   // Links named as their inputs' links add no name but the empty title.
-  const std::int32_t own_links = op_.LinksMirrorInputs() ? 0 : op_.FieldLinkCount();
-  if (own_links == 0) bits.Add(AnsiUpperHash(""));
-  for (std::int32_t link_no = 0; link_no < own_links; ++link_no) {
+  const std::int32_t first_own = op_.LinksMirrorInputs() ? op_.FieldLinkCount() : op_.MirroredLinkCount();
+  if (first_own > 0 || op_.FieldLinkCount() == 0) bits.Add(AnsiUpperHash(""));
+  for (std::int32_t link_no = first_own; link_no < op_.FieldLinkCount(); ++link_no) {
     const TTesselFieldLink& link = op_.FieldLink(link_no);
     const TTesselFieldLink* source = nullptr;
-    if (TOperatorNames::ReaderSide(op_, link) >= 0 && link.SourceFieldNo < link.SourceOperator->FieldLinkCount()) {
-      source = &link.SourceOperator->FieldLink(link.SourceFieldNo);
+    const std::int32_t input_link = op_.LinkSourceFieldNo(link_no);
+    const TTesselAO* const input = op_.LinkSourceOperator(link_no);
+    if (TOperatorNames::ReaderSide(op_, link_no) >= 0 && input_link < input->FieldLinkCount()) {
+      source = &input->FieldLink(input_link);
     }
     // A name the input link has is in the input's bits already.
     for (const std::string* text : {&link.Name, &link.OriginalName, &link.DisplayName}) {
@@ -557,11 +561,11 @@ std::int32_t TOperatorResolver::FindStar(std::string_view qualifier, std::vector
     reported.clear();
     if (input != nullptr) TOperatorResolver(*input).Find("*", qualifier, false, &reported, make_visible);
     for (std::int32_t link_no = 0; link_no < op_.FieldLinkCount(); ++link_no) {
-      const TTesselFieldLink& link = op_.FieldLink(link_no);
+      const bool expression = op_.LinkIsExpression(link_no);
       bool counted = input == op_.Left() &&
-                     (op_.IsTableOperator() || (link.IsExpression && AnsiSameText(qualifier, op_.TableName())));
-      counted = counted || (input != nullptr && link.SourceOperator == input && !link.IsExpression &&
-                            Contains(reported, link.SourceFieldNo));
+                     (op_.IsTableOperator() || (expression && AnsiSameText(qualifier, op_.TableName())));
+      counted = counted || (input != nullptr && op_.LinkSourceOperator(link_no) == input && !expression &&
+                            Contains(reported, op_.LinkSourceFieldNo(link_no)));
       if (!counted) continue;
       ++count;
       if (found != nullptr) found->push_back(link_no);

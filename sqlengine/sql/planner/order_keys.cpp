@@ -73,7 +73,7 @@ std::vector<TTesselOrderKey> BindSelectOrder(TTesselAO& tree, std::span<const TT
 std::vector<TTesselOrderKey> BindQueryOrder(const TTesselAO& tree, std::span<const TTesselSortKey> keys) {
   std::vector<std::int32_t> columns;  // the result's columns, by link
   for (std::int32_t link_no = 0; link_no < tree.FieldLinkCount(); ++link_no) {
-    if (!tree.FieldLink(link_no).Hidden) columns.push_back(link_no);
+    if (!tree.LinkHidden(link_no)) columns.push_back(link_no);
   }
   std::vector<TTesselOrderKey> bound;
   for (const TTesselSortKey& key : keys) {

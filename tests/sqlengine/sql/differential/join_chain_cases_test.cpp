@@ -189,4 +189,65 @@ TEST_F(JoinChainCasesTest, ChainsOfDistinctNamesFindEveryColumnAsSqlite) {
   EXPECT_THROW(Run(ambiguous), ETesselException);
 }
 
+// Chains of distinct names whose joins change under them: a comma chain
+// whose joins each make a table, a WHERE that moves into the chain, a
+// grouping, DISTINCT and expressions over it, a derived table in it, and
+// a NATURAL chain over one shared name; SQLite's rows and titles.
+TEST_F(JoinChainCasesTest, DistinctNameChainsThatMaterialiseGroupOrMergeGiveSqlitesRows) {
+  constexpr int kDistinctTables = 12;
+  for (int table = 1; table <= kDistinctTables; ++table) {
+    const std::string number = std::to_string(table);
+    Both("create table u" + number + " (a" + number + " integer, b" + number + " integer)");
+    Both("create table v" + number + " (k integer, c" + number + " integer)");
+    for (int row = 1; row <= 6; ++row) {
+      if (table % 4 == 0 && row == 1 + table % 6) continue;
+      const std::string values = std::to_string(row) + ", " + std::to_string(row + (table % 3 == 0 ? 1 : 0));
+      Both("insert into u" + number + " values (" + values + ")");
+      if (table % 5 != 0 || row % 2 == 0) {
+        Both("insert into v" + number + " values (" + std::to_string(row % 5) + ", " + std::to_string(row * table) +
+             ")");
+      }
+    }
+  }
+  const auto chain = [](const std::string& kind, int count) {
+    std::string text = " from u1";
+    for (int table = 2; table <= count; ++table) {
+      const std::string number = std::to_string(table);
+      text += " " + kind + " join u" + number + " on a" + number + " = b" + std::to_string(table - 1);
+    }
+    return text;
+  };
+  const auto comma = [](int count) {
+    std::string text = " from u1";
+    std::string where;
+    for (int table = 2; table <= count; ++table) {
+      const std::string number = std::to_string(table);
+      text += ", u" + number;
+      where += (table == 2 ? " where a" : " and a") + number + " = b" + std::to_string(table - 1);
+    }
+    return text + where;
+  };
+  const auto natural = [](int count) {
+    std::string text = " from v1";
+    for (int table = 2; table <= count; ++table) text += " natural join v" + std::to_string(table);
+    return text;
+  };
+  const std::string left = chain("left", kDistinctTables);
+  ExpectSameRows({
+      {"select a1, b4, a9, u6.*" + comma(9)},
+      {"select *" + comma(6)},
+      {"select b1, count(*), count(a12), sum(b9)" + left + " group by b1"},
+      {"select distinct b3, a12" + left},
+      {"select a1, a10, b12" + left + " where b3 > 2"},
+      {"select a1 + b9 as s, b9, a12 * 2" + left},
+      {"select s.c, a3, b3 from (select a1, b1 + 1 as c from u1) s left join u2 on a2 = s.c left join u3 on a3 = b2"},
+      {"select k, c1, c4, c6" + natural(6)},
+      {"select v2.k, c2, c5" + natural(5) + " where c3 > 4"},
+  });
+  for (const std::string& select : {"select a1, b4, u6.*" + comma(9), "select *" + comma(5),
+                                    "select b1, count(a12) as n" + left + " group by b1", "select k, c4, c1" + natural(4)}) {
+    EXPECT_EQ(Run(select).columns, LiteTitles(select)) << select;
+  }
+}
+
 }  // namespace
