@@ -405,6 +405,7 @@ void TTesselAO::ComposeResultRow(TTesselCursor* source, const std::vector<bool>*
 }
 
 void TTesselAO::PlanStoredCopies() {
+  OwnLinks();  // the plan reads the links in place, one per result column
   stored_copies_.clear();
   const TTesselFieldDefs& to_fields = result_cursor_->FieldDefs();
   for (const TTesselFieldLink& link : field_links_) {
