@@ -667,11 +667,7 @@ void TTesselAO::OwnLinks(bool above) {
                        LinkSourceFieldNo(link_no));
     links.back().Hidden = LinkHidden(link_no);
   }
-  for (TTesselFieldLink& link : field_links_) links.push_back(std::move(link));
-  field_links_ = std::move(links);
-  mirrored_links_ = 0;
-  mirrored_left_ = 0;
-  mirrored_shown_.clear();
+  KeepOwnedLinks(links);
 }
 
 void TTesselAO::OwnLinksOfDyingInputs() {
@@ -707,6 +703,10 @@ void TTesselAO::OwnLinksOfDyingInputs() {
                        link_no - mirrored_left_);
     links.back().Hidden = LinkHidden(link_no);
   }
+  KeepOwnedLinks(links);
+}
+
+void TTesselAO::KeepOwnedLinks(std::vector<TTesselFieldLink>& links) {
   for (TTesselFieldLink& link : field_links_) links.push_back(std::move(link));
   field_links_ = std::move(links);
   mirrored_links_ = 0;

@@ -381,6 +381,9 @@ class TTesselAO {
   // OwnLinks for an operator whose inputs are freed next and read no more:
   // the left input's links are taken over rather than copied.
   void OwnLinksOfDyingInputs();
+  // Ends both: `links` (the mirrored ones, copied or taken over) followed by
+  // this operator's own become its list, and nothing is mirrored any more.
+  void KeepOwnedLinks(std::vector<TTesselFieldLink>& links);
   // The names (or the titles) of a result's columns, given one by one: the
   // name itself, or, when an earlier column has it already (a column
   // selected twice, an alias repeated), the name followed by the first
