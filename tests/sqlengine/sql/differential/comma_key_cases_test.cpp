@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/sqlengine/sql/differential/support/sqlite_cases.h"
@@ -210,4 +212,129 @@ TEST_F(CommaKeyCasesTest, AConditionOnEachOfManyTablesGivesSqlitesRows) {
   });
 }
 
+// A chain of twenty tables of names of their own, joined by conditions
+// that are no keys, so that every join filters what it pairs: parts over
+// one table, two or three tables far apart, an OR across tables, constants
+// only, a sub-query among the inputs, and a LEFT JOIN's filled side. Names
+// no table has are refused, qualified or not, at every depth, and so is a
+// sub-query's name of a column of the query around it; a name two tables
+// share, at the bottom, the middle or the top of the list, is refused as
+// SQLite refuses it, also where either table alone could take the part.
+class CommaChainPartsTest : public CommaKeyCasesTest {
+ protected:
+  static constexpr int kTables = 20;
+
+  struct TRefusal {
+    std::string sql;
+    std::int32_t code = 0;
+    std::string engine_says;  // a piece of the engine's message
+  };
+
+  // kg1 .. kg20 (gN, hN): gN 1..5, hN = gN % 4 + 1, so that gN = h(N-1)
+  // pairs each row with one row; ks1 (s, t1) and ks2 (s, t2) share s.
+  void MakeChain() {
+    for (int table = 1; table <= kTables; ++table) {
+      const std::string number = std::to_string(table);
+      Both("create table kg" + number + " (g" + number + " integer, h" + number + " integer)");
+      for (int row = 1; row <= 5; ++row) {
+        Both("insert into kg" + number + " values (" + std::to_string(row) + ", " + std::to_string(row % 4 + 1) + ")");
+      }
+    }
+    for (const char* table : {"1", "2"}) {
+      Both(std::string("create table ks") + table + " (s integer, t" + table + " integer)");
+      for (const char* row : {"1, 2", "2, 3", "3, 1"}) Both(std::string("insert into ks") + table + " values (" + row + ")");
+    }
+  }
+
+  // " from kg1, ..., kgN where g2 = h1 + 0 and ... and gN = h(N-1) + 0",
+  // kg7 under the alias q; `extra` goes into the list after table
+  // `extra_after` (0: first).
+  static std::string Chain(int count, const std::string& extra = "", int extra_after = -1) {
+    std::string text = " from ";
+    std::string where = " where ";
+    if (extra_after == 0) text += extra + ", ";
+    text += "kg1";
+    for (int table = 2; table <= count; ++table) {
+      const std::string number = std::to_string(table);
+      if (extra_after == table - 1) text += ", " + extra;
+      text += ", kg" + number + (table == 7 ? " q" : "");
+      where += (table > 2 ? " and g" : "g") + number + " = h" + std::to_string(table - 1) + " + 0";
+    }
+    if (extra_after == count) text += ", " + extra;
+    return text + where;
+  }
+
+  void ExpectRefused(const std::vector<TRefusal>& cases) {
+    for (const TRefusal& refusal : cases) {
+      EXPECT_FALSE(Lite(refusal.sql).has_value()) << "SQLite answered " << refusal.sql;
+      std::string message;
+      EXPECT_EQ(RunError(refusal.sql, &message), refusal.code) << refusal.sql << ": " << message;
+      EXPECT_NE(message.find(refusal.engine_says), std::string::npos) << refusal.sql << ": " << message;
+    }
+  }
+};
+
+TEST_F(CommaChainPartsTest, PartsOverAnyTablesOfALongChainGiveSqlitesRows) {
+  MakeChain();
+  const std::string chain = Chain(kTables);
+  ExpectSameRows({
+      {"select g1, h20, q.g7" + chain + " and g3 > 1 and h13 < 5 and kg2.h2 <> 4"},
+      // Two and three tables far apart, written in either order.
+      {"select g1, g2, g20" + chain + " and g3 + h9 >= g15 and kg20.h20 - 1 < g1 + h12 and h19 + kg1.g1 > 2"},
+      {"select count(*), sum(g5)" + chain + " and h17 * 2 > q.g7 + kg11.h11"},
+      // An OR across tables, and one of one table among them.
+      {"select g1, h18" + chain + " and (g2 = 1 or h18 > 2) and (h4 = 2 or h4 = 3 or q.h7 = 1)"},
+      // No column at all, true and false.
+      {"select g1, g20" + chain + " and 1 = 1 and 3 > 2"},
+      {"select count(*)" + chain + " and 2 < 1"},
+      // A sub-query among the inputs.
+      {"select g1, v.p, h20" + Chain(kTables, "(select t1 as p, s as r from ks1) v", 9) + " and v.p = h9 + 0 and r > 1"},
+  });
+  // The filled side of a LEFT JOIN in the middle of the list.
+  const std::string outer = " from kg1, kg2, kg3 left join kg4 on g4 = h3 and g4 < 3, kg5, kg6 where g2 = h1 + 0 "
+                            "and g3 = h2 + 0 and g5 = g3 + 0 and g6 = h5 + 0";
+  ExpectSameRows({
+      {"select g1, g3, g4, h4, g6" + outer},
+      {"select g1, g3, g4" + outer + " and (h4 is null or h4 > 2)"},
+      {"select g1, g4, g5" + outer + " and g4 + g5 > 3 and h6 > 1"},
+  });
+}
+
+TEST_F(CommaChainPartsTest, AmbiguousAndUnknownNamesAtEveryDepthAreRefused) {
+  MakeChain();
+  const std::string chain = Chain(kTables);
+  std::vector<TRefusal> refusals = {
+      // Names no table has, bare or qualified by a table that lacks it or
+      // by no table at all, at the bottom, the middle and the top: no
+      // operator takes the part.
+      {"select g1" + chain + " and zz = 1", 30144, "not applicable"},
+      {"select g1" + chain + " and kg1.h2 = 1", 30144, "not applicable"},
+      {"select g1" + chain + " and kg7.g7 = 1", 30144, "not applicable"},
+      {"select g1" + chain + " and g10 = kg11.g10 + 0", 30144, "not applicable"},
+      {"select g1" + chain + " and nope.g20 > h19", 30144, "not applicable"},
+      {"select g1" + chain + " and (g20 > 1 or zz < 2)", 30144, "not applicable"},
+  };
+  // The two tables that share s side by side and apart, low and high in
+  // the list: each alone could take the part.
+  for (const auto& [extra, after] : std::vector<std::pair<std::string, int>>{
+           {"ks1, ks2", 0}, {"ks1, ks2", 10}, {"ks2, ks1", kTables}, {"ks1, kg21, ks2", 5}}) {
+    const std::string from = Chain(kTables, extra, after);
+    refusals.push_back({"select g1" + from + " and s = 1", 30197, "Ambiguous"});
+    refusals.push_back({"select g1" + from + " and g12 = s + 0 and t1 > 0", 30197, "Ambiguous"});
+    refusals.push_back({"select g1" + from + " and (g5 = 1 or s = 2)", 30197, "Ambiguous"});
+    // After a name no table has.
+    refusals.push_back({"select g1" + from + " and zz = 1 and s = 1", 30197, "Ambiguous"});
+  }
+  Both("create table kg21 (g21 integer)");
+  ExpectRefused(refusals);
+  // The sub-query's tables lack the column of the query around it, which
+  // SQLite would read from the row outside: the part is no one's.
+  const std::string inner = " from kg2, kg3, kg4, kg5, kg6 where g3 = h2 + 0 and g4 = h3 + 0 and g5 = h4 + 0 and "
+                            "g6 = h5 + 0";
+  for (const std::string& sql : {"select g1, h1 from kg1 where exists (select g6" + inner + " and g2 = h1 and h6 > 1)",
+                                 "select g1 from kg1 where g1 > (select count(*)" + inner + " and g2 < kg1.g1)"}) {
+    std::string message;
+    EXPECT_EQ(RunError(sql, &message), 30144) << sql << ": " << message;
+  }
+}
 }  // namespace
