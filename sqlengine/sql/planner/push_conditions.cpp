@@ -299,11 +299,17 @@ std::vector<std::int32_t> PlaceParts(const TJoinRegion& region,
   return places;
 }
 
+// Below this many parts the walk over every operator serves a condition.
+constexpr std::size_t kFewParts = 4;
+
 // PushConditions below a join that passes names through; false, nothing
-// changed, for a condition with an aggregate or a star, which the walk over
-// every operator serves.
+// changed, for a condition of few parts or with an aggregate or a star,
+// which the walk over every operator serves.
 bool PushThroughRegion(TTesselExpression& condition, TTesselAO& target) {
   const std::vector<const TTesselExprNode*> part_nodes = PartNodes(*condition.Root());
+  // A few parts cost the walk over every operator a few looks at each,
+  // less than indexing the names of every table.
+  if (part_nodes.size() < kFewParts) return false;
   std::vector<std::vector<const TTesselExprNodeField*>> part_fields(part_nodes.size());
   for (std::size_t part_no = 0; part_no < part_nodes.size(); ++part_no) {
     if (part_nodes[part_no]->HasAggregate()) return false;
