@@ -104,8 +104,7 @@ void TTesselLocalCursor::OpenTable(const TTesselFieldDefs& fields, const TTessel
   table_data_ = table;
   SetToBegin();
   CopyTableDefs(*table);
-  open_blobs_ = std::make_unique<TBlobList>();
-  SetRecordBitmap(std::make_unique<TTesselRecordBitmap>(table));
+  open_blobs_.emplace();
   SetOpened(true);
   opened_on_table_data_ = false;
 }
@@ -117,9 +116,8 @@ void TTesselLocalCursor::OpenTableData(TTesselTableData& table) {
   database_data_ = dynamic_cast<TTesselDatabaseData*>(table.Database());
   SetToBegin();
   CopyTableDefs(table);
-  open_blobs_ = std::make_unique<TBlobList>();
+  open_blobs_.emplace();
   InitFieldDefs();
-  SetRecordBitmap(std::make_unique<TTesselRecordBitmap>(&table));
   SetOpened(true);
   opened_on_table_data_ = true;
 }
@@ -131,6 +129,7 @@ void TTesselLocalCursor::InitFieldDefs() {
   table.GetRecordLayout(*this);
   if (!KeepProjection()) {
     ProjectedFieldDefs().Clear();
+    ProjectedFieldDefs().Reserve(FieldDefs().GetCount());
     for (std::int32_t field_no = 0; field_no < FieldDefs().GetCount(); ++field_no) {
       TTesselFieldDef& projected = ProjectedFieldDefs().AddFieldDef();
       projected.Assign(FieldDefs().GetItem(field_no));
@@ -233,8 +232,7 @@ bool TTesselLocalCursor::ResumeTable() {
   table->RegisterCursor(*this);
   table_data_ = table;
   SetToBegin();
-  if (open_blobs_ == nullptr) open_blobs_ = std::make_unique<TBlobList>();
-  if (RecordBitmap() == nullptr) SetRecordBitmap(std::make_unique<TTesselRecordBitmap>(table));
+  if (!open_blobs_.has_value()) open_blobs_.emplace();
   SetOpened(true);
   opened_on_table_data_ = false;
   return true;

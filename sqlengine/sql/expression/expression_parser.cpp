@@ -86,7 +86,7 @@ bool DropPartialStar(TTesselExprNode& node) {
 }  // namespace
 
 TTesselExpressionParser::TTesselExpressionParser(TTesselLexer& lexer, const TTesselParseOptions& options)
-    : lexer_(lexer), options_(options) {
+    : lexer_(lexer), options_(options), first_token_(lexer.GetCurrentTokenIndex()) {
   // Past the last token the end is reported at the last token's position.
   if (!lexer_.GetCurrentToken(token_) && lexer_.TokenCount() > 0) {
     token_ = lexer_.TokenAt(lexer_.TokenCount() - 1);
@@ -170,9 +170,9 @@ bool TTesselExpressionParser::HoldsToken(std::int32_t index) const {
 }
 
 void TTesselExpressionParser::GiveBack(std::int32_t start, TNode node) {
-  const auto read = primaries_.find(start);
-  if (node == nullptr || read == primaries_.end() || read->second.node != node.get()) return;
-  kept_[start] = TKept{std::move(node), read->second.end};
+  const TPrimaryRead* read = PrimaryReadAt(start);
+  if (node == nullptr || read == nullptr || read->node != node.get()) return;
+  kept_[start] = TKept{std::move(node), read->end};
 }
 
 std::unique_ptr<TTesselExprNode> TTesselExpressionParser::ParseCondition() {
@@ -658,8 +658,19 @@ std::unique_ptr<TTesselExprNode> TTesselExpressionParser::Primary() {
     return node;
   }
   TNode node = Memoised(TMemoProduction::kPrimary, &TTesselExpressionParser::PrimaryAlternatives);
-  if (node != nullptr) primaries_[start] = TPrimaryRead{node.get(), Save()};
+  if (node != nullptr && start >= first_token_) {
+    const auto slot = static_cast<std::size_t>(start - first_token_);
+    if (primaries_.size() <= slot) primaries_.resize(slot + 1, TPrimaryRead{nullptr, 0});
+    primaries_[slot] = TPrimaryRead{node.get(), Save()};
+  }
   return node;
+}
+
+const TTesselExpressionParser::TPrimaryRead* TTesselExpressionParser::PrimaryReadAt(std::int32_t start) const {
+  if (start < first_token_) return nullptr;
+  const auto slot = static_cast<std::size_t>(start - first_token_);
+  if (slot >= primaries_.size() || primaries_[slot].node == nullptr) return nullptr;
+  return &primaries_[slot];
 }
 
 std::unique_ptr<TTesselExprNode> TTesselExpressionParser::PrimaryAlternatives() {
