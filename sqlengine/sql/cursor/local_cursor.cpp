@@ -111,6 +111,7 @@ void TTesselLocalCursor::OpenTable(const TTesselFieldDefs& fields, const TTessel
 
 void TTesselLocalCursor::OpenTableData(TTesselTableData& table) {
   FreeSavedState();
+  held_reads_ = 0;
   table_data_ = &table;
   // Tables know their database only as a catalogue; every database kind is one.
   database_data_ = dynamic_cast<TTesselDatabaseData*>(table.Database());
@@ -184,6 +185,7 @@ void TTesselLocalCursor::LeaveTable(bool keep_row_state) {
     SetRecordBitmap(nullptr);
     open_blobs_.reset();
   }
+  held_reads_ = 0;
   SetOpened(false);
   opened_on_table_data_ = false;
 }
@@ -256,7 +258,10 @@ std::int64_t TTesselLocalCursor::GetRecordCount() {
 std::int64_t TTesselLocalCursor::CountRecords() { return OpenedTable().CountCursorRecords(*this); }
 
 TTesselGetRecordResult TTesselLocalCursor::GetRecord(TTesselGetRecordMode mode) {
-  const TTesselGetRecordResult result = OpenedTable().GetRecord(*this, mode);
+  TTesselTableData& table = OpenedTable();
+  // A scan that holds the table reads its rows without taking it for each.
+  const TTesselGetRecordResult result =
+      held_reads_ > 0 ? table.GetRecordInSharedAccess(*this, mode) : table.GetRecord(*this, mode);
   // The buffer names the row it holds, so that a later Post or Delete of
   // this buffer reaches that row wherever the cursor has moved meanwhile.
   if (result == TTesselGetRecordResult::grOK && RecordBuffer() != nullptr) {
@@ -373,9 +378,17 @@ void TTesselLocalCursor::SetLastAutoincValue(std::int32_t field_no, std::int64_t
   OpenedTable().SetLastAutoIncValue(field_no, Session(), value);
 }
 
-void TTesselLocalCursor::BeginTableRead() { OpenedTable().BeginSharedAccess(SessionNumber()); }
+void TTesselLocalCursor::BeginTableRead() {
+  TTesselTableData& table = OpenedTable();
+  table.BeginSharedAccess(SessionNumber());
+  if (table.SharedAccessHoldsTable()) ++held_reads_;
+}
 
-void TTesselLocalCursor::EndTableRead() { OpenedTable().EndSharedAccess(SessionNumber()); }
+void TTesselLocalCursor::EndTableRead() {
+  TTesselTableData& table = OpenedTable();
+  if (held_reads_ > 0 && table.SharedAccessHoldsTable()) --held_reads_;
+  table.EndSharedAccess(SessionNumber());
+}
 
 // ---- Saved state -------------------------------------------------------------------------------
 

@@ -243,6 +243,9 @@ class TTesselLocalCursor : public TTesselCursor {
   // statements' cursors, makes no allocation for the list.
   std::optional<TBlobList> open_blobs_;
   std::uint64_t copied_epoch_ = 0;                // the definitions count at the open
+  // BeginTableRead levels open on a table whose shared access holds it
+  // (SharedAccessHoldsTable): rows are then read without taking it again.
+  std::int32_t held_reads_ = 0;
   TTesselTableData* parked_table_ = nullptr;      // ParkTable; not owned, may be gone
   // The table of CreateUnlistedTable while open (table_data_ then points at
   // it); the cursor's own, freed by CloseTable after leaving it.
