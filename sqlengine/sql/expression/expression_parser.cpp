@@ -705,6 +705,17 @@ std::unique_ptr<TTesselExprNode> TTesselExpressionParser::PrimaryAlternatives() 
 
 TTesselVariant TTesselExpressionParser::Literal() const {
   TTesselVariant value(Is(K::tktInt) ? D::bdtLargeInt : Is(K::tktFloat) ? D::bdtDouble : D::bdtVarchar);
+  if (Is(K::tktInt)) {
+    // Digits that fit are the number at once; the text conversion, with
+    // its settings and its checks, is for the rest (and its errors).
+    const std::string_view digits = token_.Text;
+    std::int64_t number = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    if (error == std::errc() && end == digits.data() + digits.size() && !digits.empty() && digits[0] != '-') {
+      value.SetAsLargeInt(number);
+      return value;
+    }
+  }
   value.SetAsString(token_.Text);
   return value;
 }
