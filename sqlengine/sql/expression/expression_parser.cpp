@@ -660,7 +660,13 @@ std::unique_ptr<TTesselExprNode> TTesselExpressionParser::Primary() {
   TNode node = Memoised(TMemoProduction::kPrimary, &TTesselExpressionParser::PrimaryAlternatives);
   if (node != nullptr && start >= first_token_) {
     const auto slot = static_cast<std::size_t>(start - first_token_);
-    if (primaries_.size() <= slot) primaries_.resize(slot + 1, TPrimaryRead{nullptr, 0});
+    if (primaries_.size() <= slot) {
+      // Room for a short expression's primaries at the first: grown one
+      // start at a time, the list moved at each of them.
+      constexpr std::size_t kFirstRoom = 16;
+      if (primaries_.capacity() == 0) primaries_.reserve(std::max(kFirstRoom, slot + 1));
+      primaries_.resize(slot + 1, TPrimaryRead{nullptr, 0});
+    }
     primaries_[slot] = TPrimaryRead{node.get(), Save()};
   }
   return node;
