@@ -28,6 +28,7 @@ constexpr std::string_view kOperatorStarts = "=<>!~&|+-*/%^?";
 
 std::unique_ptr<TTesselExprNode> Binary(std::unique_ptr<TTesselExprNode> node, std::unique_ptr<TTesselExprNode> a,
                                         std::unique_ptr<TTesselExprNode> b) {
+  node->ReserveChildren(2);
   node->AddChild(std::move(a));
   node->AddChild(std::move(b));
   return node;
