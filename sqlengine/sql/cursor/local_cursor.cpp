@@ -105,6 +105,7 @@ void TTesselLocalCursor::OpenTable(const TTesselFieldDefs& fields, const TTessel
   SetToBegin();
   CopyTableDefs(*table);
   open_blobs_.emplace();
+  SetRecordBitmap(std::make_unique<TTesselRecordBitmap>(table));
   SetOpened(true);
   opened_on_table_data_ = false;
 }
@@ -119,6 +120,7 @@ void TTesselLocalCursor::OpenTableData(TTesselTableData& table) {
   CopyTableDefs(table);
   open_blobs_.emplace();
   InitFieldDefs();
+  SetRecordBitmap(std::make_unique<TTesselRecordBitmap>(&table));
   SetOpened(true);
   opened_on_table_data_ = true;
 }
@@ -235,6 +237,7 @@ bool TTesselLocalCursor::ResumeTable() {
   table_data_ = table;
   SetToBegin();
   if (!open_blobs_.has_value()) open_blobs_.emplace();
+  if (RecordBitmap() == nullptr) SetRecordBitmap(std::make_unique<TTesselRecordBitmap>(table));
   SetOpened(true);
   opened_on_table_data_ = false;
   return true;
