@@ -11,6 +11,7 @@
 #include "platform/data/dataset.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "platform/data/data_source.h"
@@ -162,14 +163,20 @@ std::byte* TDataSet::FlagPtr(const std::byte* buffer) const {
 
 void TDataSet::AllocateBuffers() {
   FreeBuffers();
-  auto size = static_cast<size_t>(BufferSize());
-  auto allocate = [&]() {
-    storage_.push_back(std::make_unique<std::byte[]>(size));
-    return storage_.back().get();
-  };
-  for (int i = 0; i <= buffer_count_; ++i) buffers_.push_back(allocate());
-  temp_buffer_ = allocate();
-  old_buffer_ = allocate();
+  // The window, its spare, the temporary and the old record in one block:
+  // a data set opened for one statement made a block each, and two lists
+  // grown one pointer at a time. Each buffer starts on a boundary any
+  // value may be read at.
+  constexpr size_t kAlign = alignof(std::max_align_t);
+  // Never 0: buffers are told apart by their addresses.
+  const size_t stride = std::max<size_t>(kAlign, (static_cast<size_t>(BufferSize()) + kAlign - 1) / kAlign * kAlign);
+  const auto window = static_cast<size_t>(buffer_count_) + 1;
+  storage_.push_back(std::make_unique<std::byte[]>(stride * (window + 2)));
+  std::byte* block = storage_.back().get();
+  buffers_.reserve(window);
+  for (size_t i = 0; i < window; ++i) buffers_.push_back(block + i * stride);
+  temp_buffer_ = block + window * stride;
+  old_buffer_ = block + (window + 1) * stride;
   bookmark_scratch_.assign(static_cast<size_t>(bookmark_size_), std::byte{0});
 }
 

@@ -104,7 +104,7 @@ void TTesselLocalCursor::OpenTable(const TTesselFieldDefs& fields, const TTessel
   table_data_ = table;
   SetToBegin();
   CopyTableDefs(*table);
-  open_blobs_ = std::make_unique<TBlobList>();
+  open_blobs_.emplace();
   SetRecordBitmap(std::make_unique<TTesselRecordBitmap>(table));
   SetOpened(true);
   opened_on_table_data_ = false;
@@ -112,12 +112,13 @@ void TTesselLocalCursor::OpenTable(const TTesselFieldDefs& fields, const TTessel
 
 void TTesselLocalCursor::OpenTableData(TTesselTableData& table) {
   FreeSavedState();
+  held_reads_ = 0;
   table_data_ = &table;
   // Tables know their database only as a catalogue; every database kind is one.
   database_data_ = dynamic_cast<TTesselDatabaseData*>(table.Database());
   SetToBegin();
   CopyTableDefs(table);
-  open_blobs_ = std::make_unique<TBlobList>();
+  open_blobs_.emplace();
   InitFieldDefs();
   SetRecordBitmap(std::make_unique<TTesselRecordBitmap>(&table));
   SetOpened(true);
@@ -131,6 +132,7 @@ void TTesselLocalCursor::InitFieldDefs() {
   table.GetRecordLayout(*this);
   if (!KeepProjection()) {
     ProjectedFieldDefs().Clear();
+    ProjectedFieldDefs().Reserve(FieldDefs().GetCount());
     for (std::int32_t field_no = 0; field_no < FieldDefs().GetCount(); ++field_no) {
       TTesselFieldDef& projected = ProjectedFieldDefs().AddFieldDef();
       projected.Assign(FieldDefs().GetItem(field_no));
@@ -185,6 +187,7 @@ void TTesselLocalCursor::LeaveTable(bool keep_row_state) {
     SetRecordBitmap(nullptr);
     open_blobs_.reset();
   }
+  held_reads_ = 0;
   SetOpened(false);
   opened_on_table_data_ = false;
 }
@@ -233,7 +236,7 @@ bool TTesselLocalCursor::ResumeTable() {
   table->RegisterCursor(*this);
   table_data_ = table;
   SetToBegin();
-  if (open_blobs_ == nullptr) open_blobs_ = std::make_unique<TBlobList>();
+  if (!open_blobs_.has_value()) open_blobs_.emplace();
   if (RecordBitmap() == nullptr) SetRecordBitmap(std::make_unique<TTesselRecordBitmap>(table));
   SetOpened(true);
   opened_on_table_data_ = false;
@@ -258,7 +261,10 @@ std::int64_t TTesselLocalCursor::GetRecordCount() {
 std::int64_t TTesselLocalCursor::CountRecords() { return OpenedTable().CountCursorRecords(*this); }
 
 TTesselGetRecordResult TTesselLocalCursor::GetRecord(TTesselGetRecordMode mode) {
-  const TTesselGetRecordResult result = OpenedTable().GetRecord(*this, mode);
+  TTesselTableData& table = OpenedTable();
+  // A scan that holds the table reads its rows without taking it for each.
+  const TTesselGetRecordResult result =
+      held_reads_ > 0 ? table.GetRecordInSharedAccess(*this, mode) : table.GetRecord(*this, mode);
   // The buffer names the row it holds, so that a later Post or Delete of
   // this buffer reaches that row wherever the cursor has moved meanwhile.
   if (result == TTesselGetRecordResult::grOK && RecordBuffer() != nullptr) {
@@ -375,9 +381,17 @@ void TTesselLocalCursor::SetLastAutoincValue(std::int32_t field_no, std::int64_t
   OpenedTable().SetLastAutoIncValue(field_no, Session(), value);
 }
 
-void TTesselLocalCursor::BeginTableRead() { OpenedTable().BeginSharedAccess(SessionNumber()); }
+void TTesselLocalCursor::BeginTableRead() {
+  TTesselTableData& table = OpenedTable();
+  table.BeginSharedAccess(SessionNumber());
+  if (table.SharedAccessHoldsTable()) ++held_reads_;
+}
 
-void TTesselLocalCursor::EndTableRead() { OpenedTable().EndSharedAccess(SessionNumber()); }
+void TTesselLocalCursor::EndTableRead() {
+  TTesselTableData& table = OpenedTable();
+  if (held_reads_ > 0 && table.SharedAccessHoldsTable()) --held_reads_;
+  table.EndSharedAccess(SessionNumber());
+}
 
 // ---- Saved state -------------------------------------------------------------------------------
 

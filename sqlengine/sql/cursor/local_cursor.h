@@ -44,6 +44,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -194,7 +195,9 @@ class TTesselLocalCursor : public TTesselCursor {
   TTesselDatabaseData* DatabaseData() const { return database_data_; }
   bool OpenedOnTableData() const { return opened_on_table_data_; }
   // Null while the cursor is not open.
-  const std::vector<std::unique_ptr<TTesselLocalBLOBStream>>* OpenBlobs() const { return open_blobs_.get(); }
+  const std::vector<std::unique_ptr<TTesselLocalBLOBStream>>* OpenBlobs() const {
+    return open_blobs_.has_value() ? &*open_blobs_ : nullptr;
+  }
 
  private:
   using TBlobList = std::vector<std::unique_ptr<TTesselLocalBLOBStream>>;
@@ -236,8 +239,13 @@ class TTesselLocalCursor : public TTesselCursor {
   TTesselMemoryPtr saved_position_;               // SaveState
   TTesselMemoryPtr saved_record_;                 // SaveState; null when RecordBuffer was none
   bool opened_on_table_data_ = false;             // not registered with the table
-  std::unique_ptr<TBlobList> open_blobs_;         // while open
+  // While open. Held in place: a cursor that opens no stream, as most
+  // statements' cursors, makes no allocation for the list.
+  std::optional<TBlobList> open_blobs_;
   std::uint64_t copied_epoch_ = 0;                // the definitions count at the open
+  // BeginTableRead levels open on a table whose shared access holds it
+  // (SharedAccessHoldsTable): rows are then read without taking it again.
+  std::int32_t held_reads_ = 0;
   TTesselTableData* parked_table_ = nullptr;      // ParkTable; not owned, may be gone
   // The table of CreateUnlistedTable while open (table_data_ then points at
   // it); the cursor's own, freed by CloseTable after leaving it.

@@ -27,7 +27,7 @@ std::int32_t TTesselLocalCursor::FullFieldNo(std::int32_t field_no, const TTesse
 
 TStream* TTesselLocalCursor::OpenBlob(bool new_row, std::int32_t field_no, std::uint8_t mode) {
   const std::int32_t full_field_no = FullFieldNo(field_no, kInvalidFieldNumber10110);
-  if (open_blobs_ == nullptr) throw ETesselException(kNilPointer10113);
+  if (!open_blobs_.has_value()) throw ETesselException(kNilPointer10113);
   if (IsWriteMode(mode)) {
     for (const std::unique_ptr<TTesselLocalBLOBStream>& open : *open_blobs_) {
       if (open == nullptr) throw ETesselException(kNilPointer10114);
@@ -50,7 +50,7 @@ void TTesselLocalCursor::FinishBlob(std::unique_ptr<TTesselLocalBLOBStream> stre
 
 void TTesselLocalCursor::CloseBlob(std::int32_t field_no) {
   const std::int32_t full_field_no = FullFieldNo(field_no, kInvalidFieldNumber20910);
-  if (open_blobs_ == nullptr) throw ETesselException(kNilPointer10119);
+  if (!open_blobs_.has_value()) throw ETesselException(kNilPointer10119);
   TBlobList& blobs = *open_blobs_;
   if (std::any_of(blobs.begin(), blobs.end(), [](const auto& open) { return open == nullptr; })) {
     throw ETesselException(kNilPointer10120);
@@ -70,7 +70,7 @@ void TTesselLocalCursor::CloseBlob(std::int32_t field_no) {
 }
 
 void TTesselLocalCursor::FreeBlobs(bool only_write_streams) {
-  if (open_blobs_ == nullptr) return;
+  if (!open_blobs_.has_value()) return;
   TBlobList& blobs = *open_blobs_;
   for (auto it = blobs.begin(); it != blobs.end();) {
     if (*it == nullptr) throw ETesselException(kNilPointer10121);

@@ -177,7 +177,25 @@ void TTesselQuery::SetSQL(std::vector<std::string> lines) {
   QueryChanged();
 }
 
-void TTesselQuery::SetSQLText(std::string_view text) { SetSQL(SplitLines(text)); }
+void TTesselQuery::SetSQLText(std::string_view text) {
+  if (text.empty() || text.find('\n') != std::string_view::npos || text.find('\r') != std::string_view::npos) {
+    SetSQL(SplitLines(text));
+    return;
+  }
+  // One line, as nearly every statement is: its joined text is made at
+  // once, with no list of lines made only to be joined again.
+  const std::string& current = SQLText();
+  if (one_line_ && current.size() == text.size() + 2 && current.compare(0, text.size(), text) == 0) return;
+  CloseDataSet();
+  std::vector<std::string>().swap(sql_);
+  sql_text_.reset();
+  std::string joined;
+  joined.reserve(text.size() + 2);
+  joined.append(text).append("\r\n");
+  sql_text_ = std::make_shared<const std::string>(std::move(joined));
+  one_line_ = true;
+  QueryChanged();
+}
 
 void TTesselQuery::QueryChanged() {
   CloseDataSet();

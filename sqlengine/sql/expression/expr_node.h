@@ -178,6 +178,8 @@ class TTesselExprNode {
   // REQUIRES: 0 <= index < ChildCount().
   TTesselExprNode& Child(std::int32_t index) const { return *children_[static_cast<std::size_t>(index)]; }
   void AddChild(std::unique_ptr<TTesselExprNode> child) { children_.push_back(std::move(child)); }
+  // Room for `count` children, for a node that knows how many it gets.
+  void ReserveChildren(std::size_t count) { children_.reserve(count); }
   // Takes a child out of the list; the later ones move down.
   std::unique_ptr<TTesselExprNode> TakeChild(std::int32_t index);
   // Takes every child out at once, in order (a long list is split or merged

@@ -16,6 +16,7 @@ TTesselExprNodeComparison::TTesselExprNodeComparison(std::uint8_t op, std::uniqu
                                                      std::unique_ptr<TTesselExprNode> right,
                                                      bool case_insensitive, bool partial, bool distinct_nulls)
     : TTesselExprNode(op), distinct_nulls_(distinct_nulls) {
+  ReserveChildren(2);
   AddChild(std::move(left));
   AddChild(std::move(right));
   SetCaseInsensitive(case_insensitive);

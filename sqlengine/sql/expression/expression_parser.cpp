@@ -28,6 +28,7 @@ constexpr std::string_view kOperatorStarts = "=<>!~&|+-*/%^?";
 
 std::unique_ptr<TTesselExprNode> Binary(std::unique_ptr<TTesselExprNode> node, std::unique_ptr<TTesselExprNode> a,
                                         std::unique_ptr<TTesselExprNode> b) {
+  node->ReserveChildren(2);
   node->AddChild(std::move(a));
   node->AddChild(std::move(b));
   return node;
@@ -86,7 +87,7 @@ bool DropPartialStar(TTesselExprNode& node) {
 }  // namespace
 
 TTesselExpressionParser::TTesselExpressionParser(TTesselLexer& lexer, const TTesselParseOptions& options)
-    : lexer_(lexer), options_(options) {
+    : lexer_(lexer), options_(options), first_token_(lexer.GetCurrentTokenIndex()) {
   // Past the last token the end is reported at the last token's position.
   if (!lexer_.GetCurrentToken(token_) && lexer_.TokenCount() > 0) {
     token_ = lexer_.TokenAt(lexer_.TokenCount() - 1);
@@ -170,9 +171,9 @@ bool TTesselExpressionParser::HoldsToken(std::int32_t index) const {
 }
 
 void TTesselExpressionParser::GiveBack(std::int32_t start, TNode node) {
-  const auto read = primaries_.find(start);
-  if (node == nullptr || read == primaries_.end() || read->second.node != node.get()) return;
-  kept_[start] = TKept{std::move(node), read->second.end};
+  const TPrimaryRead* read = PrimaryReadAt(start);
+  if (node == nullptr || read == nullptr || read->node != node.get()) return;
+  kept_[start] = TKept{std::move(node), read->end};
 }
 
 std::unique_ptr<TTesselExprNode> TTesselExpressionParser::ParseCondition() {
@@ -658,8 +659,25 @@ std::unique_ptr<TTesselExprNode> TTesselExpressionParser::Primary() {
     return node;
   }
   TNode node = Memoised(TMemoProduction::kPrimary, &TTesselExpressionParser::PrimaryAlternatives);
-  if (node != nullptr) primaries_[start] = TPrimaryRead{node.get(), Save()};
+  if (node != nullptr && start >= first_token_) {
+    const auto slot = static_cast<std::size_t>(start - first_token_);
+    if (primaries_.size() <= slot) {
+      // Room for a short expression's primaries at the first: grown one
+      // start at a time, the list moved at each of them.
+      constexpr std::size_t kFirstRoom = 16;
+      if (primaries_.capacity() == 0) primaries_.reserve(std::max(kFirstRoom, slot + 1));
+      primaries_.resize(slot + 1, TPrimaryRead{nullptr, 0});
+    }
+    primaries_[slot] = TPrimaryRead{node.get(), Save()};
+  }
   return node;
+}
+
+const TTesselExpressionParser::TPrimaryRead* TTesselExpressionParser::PrimaryReadAt(std::int32_t start) const {
+  if (start < first_token_) return nullptr;
+  const auto slot = static_cast<std::size_t>(start - first_token_);
+  if (slot >= primaries_.size() || primaries_[slot].node == nullptr) return nullptr;
+  return &primaries_[slot];
 }
 
 std::unique_ptr<TTesselExprNode> TTesselExpressionParser::PrimaryAlternatives() {
@@ -694,6 +712,17 @@ std::unique_ptr<TTesselExprNode> TTesselExpressionParser::PrimaryAlternatives() 
 
 TTesselVariant TTesselExpressionParser::Literal() const {
   TTesselVariant value(Is(K::tktInt) ? D::bdtLargeInt : Is(K::tktFloat) ? D::bdtDouble : D::bdtVarchar);
+  if (Is(K::tktInt)) {
+    // Digits that fit are the number at once; the text conversion, with
+    // its settings and its checks, is for the rest (and its errors).
+    const std::string_view digits = token_.Text;
+    std::int64_t number = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    if (error == std::errc() && end == digits.data() + digits.size() && !digits.empty() && digits[0] != '-') {
+      value.SetAsLargeInt(number);
+      return value;
+    }
+  }
   value.SetAsString(token_.Text);
   return value;
 }

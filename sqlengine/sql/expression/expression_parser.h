@@ -121,6 +121,9 @@ class TTesselExpressionParser {
   // primary reads the same node from the same tokens every time); freed
   // otherwise.
   void GiveBack(std::int32_t start, TNode node);
+  struct TPrimaryRead;
+  // The Primary last read at `start`; null when none was.
+  const TPrimaryRead* PrimaryReadAt(std::int32_t start) const;
 
   // ---- Search conditions ----------------------------------------------------------
   TNode OrCondition();
@@ -200,7 +203,11 @@ class TTesselExpressionParser {
     const TTesselExprNode* node;  // identifies the node; not owned
     std::int32_t end;             // the index after its last token
   };
-  std::unordered_map<std::int32_t, TPrimaryRead> primaries_;  // the last Primary read at each start
+  // The last Primary read at each start, by its token index less first_token_
+  // (node null where none was read): a parse reads forward from where it
+  // began, and a map of its few primaries cost an allocation for each.
+  std::vector<TPrimaryRead> primaries_;
+  std::int32_t first_token_ = 0;  // the token index the parse began at
   struct TKept {
     TNode node;
     std::int32_t end;

@@ -391,14 +391,21 @@ class TTesselAO {
   // it; case is ignored. A name taken stays taken, so the search for a
   // name goes on from where its last one ended: a column selected n times
   // costs n steps, not n squared.
+  // The set is made at the second name: most results have one column, and
+  // the set's lists cost allocations for it.
   class TUniqueNames {
    public:
     std::string Add(const std::string& name);
 
    private:
-    std::deque<std::string> names_;  // given so far; stay put for the set's views
-    TTesselNameSet taken_;
-    std::vector<std::int32_t> next_number_;  // by the number taken_ gave a name: the suffix to try next
+    struct TTaken {
+      std::deque<std::string> names;  // given so far; stay put for the set's views
+      TTesselNameSet set;
+      std::vector<std::int32_t> next_number;  // by the number the set gave a name: the suffix to try next
+    };
+    std::string first_;              // the first name, until the set is made
+    bool has_first_ = false;
+    std::unique_ptr<TTaken> taken_;  // from the second name on
   };
   // Gives this operator one hidden link per link of `source`, reading the
   // value from there (a wrapper over its single input).

@@ -149,16 +149,28 @@ void TTesselAO::BuildResultFieldDefs(TTesselFieldDefs& fields, std::vector<std::
 }
 
 std::string TTesselAO::TUniqueNames::Add(const std::string& name) {
-  names_.push_back(name);
-  const auto [first, added] = taken_.Insert(names_.back());
+  if (taken_ == nullptr) {
+    if (!has_first_) {
+      first_ = name;
+      has_first_ = true;
+      return name;
+    }
+    taken_ = std::make_unique<TTaken>();
+    taken_->names.push_back(std::move(first_));
+    taken_->set.Insert(taken_->names.back());
+  }
+  std::deque<std::string>& names = taken_->names;
+  std::vector<std::int32_t>& next_number = taken_->next_number;
+  names.push_back(name);
+  const auto [first, added] = taken_->set.Insert(names.back());
   if (added) return name;
   // Taken: the suffixes go on from the last one given to this name, kept
   // under the number of the first name equal to it (case ignored), so no
   // upper-cased key is made per column. Only the try that is taken in is
   // kept by the set: the text may change until then.
-  if (next_number_.size() <= first) next_number_.resize(first + 1, 1);
-  std::int32_t& n = next_number_[first];
-  std::string& unique = names_.back();
+  if (next_number.size() <= first) next_number.resize(first + 1, 1);
+  std::int32_t& n = next_number[first];
+  std::string& unique = names.back();
   unique += '_';
   const std::size_t stem = unique.size();
   do {
@@ -166,7 +178,7 @@ std::string TTesselAO::TUniqueNames::Add(const std::string& name) {
     char digits[std::numeric_limits<std::int32_t>::digits10 + 2];
     const std::to_chars_result written = std::to_chars(std::begin(digits), std::end(digits), n++);
     unique.append(digits, written.ptr);
-  } while (!taken_.Insert(unique).second);
+  } while (!taken_->set.Insert(unique).second);
   return unique;
 }
 

@@ -755,6 +755,78 @@ bool TTesselBTreeIndex::SeekFromRoot(std::int32_t session, bool forward, TTessel
   return found;
 }
 
+bool TTesselBTreeIndex::DescendToRunEnd(std::int32_t session, bool first, TTesselKeyPath& path,
+                                        const std::uint8_t* key, std::int32_t key_count) {
+  path.Reset();
+  if (RootPageNo() < 0) return false;
+  // `entry_vs_key` orders an entry against the key; the searches are the
+  // general seek's, which look for the first entry not below the key, or
+  // the first above it.
+  const auto descend = [&](const auto& entry_vs_key) {
+    const auto bound = [&](const TTesselBTreePage& page, std::int32_t low) {
+      const std::uint8_t* entries = page.GetEntry(0);
+      const std::int32_t entry_size = page.GetEntrySize();
+      std::int32_t high = page.GetCount();
+      while (low < high) {
+        const std::int32_t middle = low + (high - low) / 2;
+        const int order = entry_vs_key(entries + std::ptrdiff_t{middle} * entry_size);
+        if (first ? order < 0 : order <= 0) {
+          low = middle + 1;
+        } else {
+          high = middle;
+        }
+      }
+      return low;
+    };
+    std::int32_t page_no = RootPageNo();
+    for (std::int32_t depth = 0; depth < kTesselMaxKeyPathLevels; ++depth) {
+      TTesselBTreePage page(*this, GetPageObject(session, page_no));
+      const std::int32_t count = page.GetCount();
+      if (count == 0) {
+        page.Release();
+        return false;
+      }
+      if (page.IsLeaf()) {
+        // The run's first entry, or its last.
+        const std::int32_t entry_no = first ? bound(page, 0) : bound(page, 0) - 1;
+        const bool held = entry_no >= 0 && entry_no < count && entry_vs_key(page.GetEntry(entry_no)) == 0;
+        if (held) path.Push(page_no, entry_no, count);
+        page.Release();
+        return held;
+      }
+      // Entry 0 bounds nothing: the separators are entries 1 on.
+      const std::int32_t child = bound(page, 1) - 1;
+      path.Push(page_no, child, count);
+      page_no = page.GetChildPageNo(child);
+      page.Release();
+    }
+    return false;
+  };
+  // A lone ascending Integer column is compared in place, as for a join's
+  // probe (CollectEqualKeys).
+  if (std::min(key_count, key_ref_.GetColumnCount()) == 1 &&
+      key_ref_.Column(0).DataType == TTesselDataType::bdtInteger && !key_ref_.Column(0).Descending) {
+    const std::int32_t offset = key_ref_.Column(0).KeyOffset;
+    const bool key_null = key[offset] != 0;
+    std::int32_t key_value;
+    std::memcpy(&key_value, key + offset + 1, sizeof key_value);
+    return descend([offset, key_null, key_value](const std::uint8_t* entry) {
+      const std::uint8_t* segment = entry + offset;
+      if (segment[0] != 0 || key_null) return static_cast<int>(key_null) - static_cast<int>(segment[0] != 0);
+      std::int32_t value;
+      std::memcpy(&value, segment + 1, sizeof value);
+      return static_cast<int>(value > key_value) - static_cast<int>(value < key_value);
+    });
+  }
+  // The general seek compares the key with the entry on the way to a run's
+  // last entry; the sign is turned so that both ends read alike.
+  return descend([&](const std::uint8_t* entry) {
+    if (first) return key_ref_.Compare(entry, key, key_count);
+    const int order = key_ref_.Compare(key, entry, key_count);
+    return static_cast<int>(order < 0) - static_cast<int>(order > 0);
+  });
+}
+
 namespace {
 
 // The key of a condition's record, or none when it carries no record.
@@ -863,13 +935,19 @@ std::int64_t TTesselBTreeIndex::CountKeysInRange(std::int32_t session,
   const std::int32_t key_count = lower.KeyCount;
   TTesselKeyPath path;
   TKeyBuffer key;
-  if (!SeekFromRoot(session, true, path, lower.Operator, ConditionKey(key_ref_, lower, key),
-                    key_count)) {
+  // Every plan of an equality on an index counts its run first: the ends
+  // of a run that lies in the leaves the binary searches lead to are found
+  // without the general seek's two searches per node.
+  const bool run = lower.Operator == TOp::kEqual && upper.Operator == TOp::kEqual;
+  const std::uint8_t* lower_key = ConditionKey(key_ref_, lower, key);
+  if (!(run && lower_key != nullptr && DescendToRunEnd(session, true, path, lower_key, key_count)) &&
+      !SeekFromRoot(session, true, path, lower.Operator, lower_key, key_count)) {
     return 0;
   }
   const double from = path.RelativePosition();
-  if (!SeekFromRoot(session, false, path, upper.Operator, ConditionKey(key_ref_, upper, key),
-                    key_count)) {
+  const std::uint8_t* upper_key = ConditionKey(key_ref_, upper, key);
+  if (!(run && upper_key != nullptr && DescendToRunEnd(session, false, path, upper_key, key_count)) &&
+      !SeekFromRoot(session, false, path, upper.Operator, upper_key, key_count)) {
     return 0;
   }
   const double to = path.RelativePosition();

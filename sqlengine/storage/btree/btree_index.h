@@ -184,6 +184,12 @@ class TTesselBTreeIndex : public TTesselIndex {
   // Seeks from the root; false without a root.
   bool SeekFromRoot(std::int32_t session, bool forward, TTesselKeyPath& path,
                     TTesselSeekOperator op, const std::uint8_t* key, std::int32_t key_count);
+  // The path to the first (or last) entry of a key's run, found by one
+  // binary search a level into the child the general seek tries first;
+  // false when that leaf does not hold the key, which only the general seek,
+  // trying the neighbouring children, settles.
+  bool DescendToRunEnd(std::int32_t session, bool first, TTesselKeyPath& path,
+                       const std::uint8_t* key, std::int32_t key_count);
   // Positions a scan that has not started or restarts (SeekKey).
   bool PositionScan(std::int32_t session, bool restart, bool forward,
                     const TTesselIndexCondition* start, const std::uint8_t* record,

@@ -48,8 +48,10 @@ void TTesselMetaObjectDefs::Move(std::int32_t current_index, std::int32_t new_in
 }
 
 void TTesselMetaObjectDefs::Clear() {
-  // From the back: each delete from the front moved every later definition.
-  while (!items_.empty()) Delete(GetCount() - 1);
+  // At once, not a Delete per definition: every cursor clears its copies of
+  // a table's definitions when it closes. A list that keeps more than its
+  // items (constraint flags) overrides Clear as well.
+  items_.clear();
 }
 
 void TTesselMetaObjectDefs::SetItem(std::int32_t index, std::unique_ptr<TTesselMetaObjectDef> def) {

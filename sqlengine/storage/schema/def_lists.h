@@ -70,6 +70,8 @@ class TTesselMetaObjectDefs {
   virtual void Insert(std::int32_t index, std::unique_ptr<TTesselMetaObjectDef> def);
   virtual void Move(std::int32_t current_index, std::int32_t new_index);
   virtual void Clear();
+  // Room for `count` definitions, so that adding that many moves none.
+  void Reserve(std::int32_t count) { items_.reserve(static_cast<std::size_t>(count)); }
 
   // REQUIRES: 0 <= index < GetCount().
   TTesselMetaObjectDef& GetItem(std::int32_t index) { return *items_[static_cast<std::size_t>(index)]; }

@@ -66,6 +66,7 @@ class TTesselMemoryTableData : public TTesselTableData {
   void SetLastAutoIncValue(std::int32_t field_no, TTesselBaseSession* session, std::int64_t value) override;
   void BeginSharedAccess(std::int32_t session) override;
   void EndSharedAccess(std::int32_t session) override;
+  bool SharedAccessHoldsTable() const override { return true; }
 
   TTesselMemoryRecordManager* MemoryRecordManager() const {
     return static_cast<TTesselMemoryRecordManager*>(record_manager_.get());

@@ -151,6 +151,10 @@ class TTesselTableData : public TTesselIndexTable,
   virtual int CompareRecordIDs(const TTesselRecordID& a, const TTesselRecordID& b) const = 0;
   // Reads the cursor's current, next or prior row into its record buffer.
   TTesselGetRecordResult GetRecord(TTesselCursor& cursor, TTesselGetRecordMode mode);
+  // GetRecord for a reader that holds the table through BeginSharedAccess
+  // (REQUIRES: SharedAccessHoldsTable() and that access begun on this
+  // thread): the table is not taken again for each row.
+  TTesselGetRecordResult GetRecordInSharedAccess(TTesselCursor& cursor, TTesselGetRecordMode mode);
   // Reads the cursor's next rows up to the last, as GetRecord does one by
   // one, holding the table once for all of them: `visit` runs after each
   // row. The visitor must not change the table.
@@ -200,6 +204,9 @@ class TTesselTableData : public TTesselIndexTable,
                                    std::int64_t /*value*/) {}
   virtual void BeginSharedAccess(std::int32_t session);
   virtual void EndSharedAccess(std::int32_t session);
+  // Whether BeginSharedAccess holds the table for reading until its
+  // EndSharedAccess, as GetRecord would hold it for one row.
+  virtual bool SharedAccessHoldsTable() const { return false; }
   // Table locks of the transaction layer: every mode is granted.
   virtual bool LockTableS(std::int32_t /*session*/) { return true; }
   virtual bool UnlockTableS(std::int32_t /*session*/) { return true; }

@@ -11,6 +11,7 @@
 // companion where the lifted condition already excludes nulls. Results are
 // therefore the same with and without an index.
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 #include "platform/io/scope_guard.h"
@@ -789,6 +790,12 @@ TTesselGetRecordResult TTesselTableData::ReadCursorRecord(TTesselCursor& cursor,
 TTesselGetRecordResult TTesselTableData::GetRecord(TTesselCursor& cursor, TTesselGetRecordMode mode) {
   if (GetRecordCount() == 0) return R::grEOF;
   TTesselTableAccess access(*this, false);
+  return GetHeldRecord(cursor, mode);
+}
+
+TTesselGetRecordResult TTesselTableData::GetRecordInSharedAccess(TTesselCursor& cursor, TTesselGetRecordMode mode) {
+  assert(SharedAccessHoldsTable());
+  if (GetRecordCount() == 0) return R::grEOF;
   return GetHeldRecord(cursor, mode);
 }
 

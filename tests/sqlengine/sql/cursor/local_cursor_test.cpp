@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <thread>
 
 #include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/database/memory_database.h"
@@ -304,6 +306,83 @@ TEST_F(LocalCursorTest, TableLocksAreGrantedOutsideATransaction) {
   EXPECT_TRUE(cursor->TryUnlockTableIRW());
   cursor->BeginTableRead();
   cursor->EndTableRead();
+}
+
+// A scan that holds its table (BeginTableRead on a memory table) reads its
+// rows without taking the table for each: every way of moving must read
+// the rows a cursor reads without the hold, filtered or not, empty or not,
+// and the hold must be given back whole however deep it was.
+TEST_F(LocalCursorTest, RowsReadWhileTheTableIsHeldAreTheRowsReadWithoutIt) {
+  auto cursor = NewCursor("T");
+  OpenNew(*cursor, {{"A"}, {"B"}});
+  for (std::int32_t row = 1; row <= 5; ++row) Append(*cursor, {row, row % 2});
+  auto empty = NewCursor("E");
+  OpenNew(*empty, {{"A"}});
+
+  // Each walk: the rows the moves read, then the result that ended it.
+  using TWalk = std::vector<TIntRow> (*)(TTesselLocalCursor&);
+  const struct {
+    const char* name;
+    TWalk walk;
+  } walks[] = {
+      {"forward", [](TTesselLocalCursor& c) { return Rows(c); }},
+      {"backward",
+       [](TTesselLocalCursor& c) {
+         std::vector<TIntRow> rows;
+         c.SetToEnd();
+         while (c.GetRecord(M::grmPrior) == R::grOK) rows.push_back(Read(c));
+         rows.push_back({static_cast<std::int32_t>(c.GetRecord(M::grmPrior))});
+         return rows;
+       }},
+      {"by number",
+       [](TTesselLocalCursor& c) {
+         std::vector<TIntRow> rows;
+         for (std::int64_t rec_no = 1; rec_no <= c.GetRecordCount(); ++rec_no) {
+           c.SetRecNo(rec_no);
+           rows.push_back({static_cast<std::int32_t>(c.GetRecord(M::grmCurrent))});
+           rows.push_back(Read(c));
+         }
+         c.SetToEnd();
+         rows.push_back({static_cast<std::int32_t>(c.GetRecord(M::grmNext))});
+         return rows;
+       }},
+  };
+  const struct {
+    const char* name;
+    TTesselLocalCursor* cursor;
+    const char* filter;  // null: none
+  } scans[] = {
+      {"every row", cursor.get(), nullptr},
+      {"filtered", cursor.get(), "B = 1"},
+      {"empty table", empty.get(), nullptr},
+  };
+  for (const auto& scan : scans) {
+    if (scan.filter != nullptr) scan.cursor->SetFilter(scan.filter, false, true);
+    for (const auto& walk : walks) {
+      SCOPED_TRACE(std::string(scan.name) + ", " + walk.name);
+      const std::vector<TIntRow> unheld = walk.walk(*scan.cursor);
+      scan.cursor->BeginTableRead();
+      scan.cursor->BeginTableRead();
+      const std::vector<TIntRow> held_twice = walk.walk(*scan.cursor);
+      scan.cursor->EndTableRead();
+      const std::vector<TIntRow> held_once = walk.walk(*scan.cursor);
+      scan.cursor->EndTableRead();
+      EXPECT_EQ(held_twice, unheld);
+      EXPECT_EQ(held_once, unheld);
+      EXPECT_EQ(walk.walk(*scan.cursor), unheld);
+    }
+    if (scan.filter != nullptr) scan.cursor->CancelFilter();
+  }
+  EXPECT_EQ(Rows(*cursor).size(), 5U);
+
+  // Given back whole: another thread can change the table afterwards.
+  std::thread writer([&] {
+    auto other = NewCursor("T");
+    OpenExisting(*other);
+    Append(*other, {6, 0});
+  });
+  writer.join();
+  EXPECT_EQ(Rows(*cursor).size(), 6U);
 }
 
 TEST_F(LocalCursorTest, RowOperationsOnAClosedCursorAreRefused) {

@@ -307,6 +307,38 @@ TEST_F(TesselQueryTest, LineBreaksInsideQuotesStayAsWritten) {
   }
 }
 
+// A text equal to the one held leaves an open query open; any other
+// closes it, whether it comes as one line or as lines.
+TEST_F(TesselQueryTest, OnlyAChangedTextClosesTheQuery) {
+  struct TCase {
+    std::string text;
+    bool stays_open;
+    std::string joined;  // SQLText afterwards
+  };
+  const std::string held = "select shif from dbf";
+  const TCase cases[] = {
+      {held, true, held + "\r\n"},
+      {held + "\r\n", true, held + "\r\n"},
+      {held + " ", false, held + " \r\n"},
+      {"select shif from db", false, "select shif from db\r\n"},
+      {"select SHIF from dbf", false, "select SHIF from dbf\r\n"},
+      {"select shif\nfrom dbf", false, "select shif\r\nfrom dbf\r\n"},
+      {"", false, ""},
+  };
+  MakeDbf();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    TTesselQuery query;
+    query.SetSQLText(held);
+    query.Open();
+    query.SetSQLText(c.text);
+    EXPECT_EQ(query.Active(), c.stays_open);
+    EXPECT_EQ(query.SQLText(), c.joined);
+    if (!c.stays_open) continue;
+    EXPECT_EQ(Column(query, "shif"), (std::vector<std::string>{"101", "101", "101", "102"}));
+  }
+}
+
 // The SQL-text fuzzer's input "@@\ntB\ni 5\t5\ta\rb\nx\n": a text with a
 // lone CR, written to the table's script and read back, came back with CR
 // LF, because the script's literal was cut into lines at its CR.

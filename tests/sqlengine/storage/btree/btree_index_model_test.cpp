@@ -264,6 +264,18 @@ class IndexModel {
     return positions;
   }
 
+  // The count of an equality's run as the general seek gives it: a scan
+  // positions on the run's first entry and keeps its last as the end.
+  std::int64_t SeekEstimate(const TTesselIndexCondition& condition, std::int64_t total) {
+    auto state = index_.NewScanState();
+    TTesselRecordID id;
+    index_.SeekKey(0, true, true, &condition, nullptr, nullptr, id, state.get());
+    if (!state->EndPath.has_value() || state->Path.Empty()) return 0;
+    const double estimate =
+        std::nearbyint((state->EndPath->RelativePosition() - state->Path.RelativePosition()) * static_cast<double>(total));
+    return static_cast<std::int64_t>(std::clamp(estimate, 0.0, static_cast<double>(total)));
+  }
+
   static std::vector<std::int64_t> Expected(std::int64_t from, std::int64_t to, bool forward) {
     std::vector<std::int64_t> positions;
     for (std::int64_t i = from; i < to; ++i) positions.push_back(i);
@@ -290,6 +302,9 @@ class IndexModel {
         for (const TTesselRecordID& id : equal) equal_positions.push_back(PositionOf(id));
         ASSERT_EQ(equal_positions, Expected(bounds.lower, bounds.upper, true))
             << "step " << step << ", equal keys over " << key_count << " columns";
+        const TTesselIndexCondition run{TOp::kEqual, record.data(), key_count};
+        ASSERT_EQ(index_.CountKeysInRange(0, run, run, n), SeekEstimate(run, n))
+            << "step " << step << ", count of equal keys over " << key_count << " columns";
         for (TOp op : {TOp::kNone, TOp::kEqual, TOp::kLess, TOp::kGreater, TOp::kLessOrEqual,
                        TOp::kGreaterOrEqual}) {
           const TTesselIndexCondition condition{op, record.data(), key_count};

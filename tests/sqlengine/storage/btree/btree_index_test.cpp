@@ -866,6 +866,56 @@ TEST_F(IndexTest, RangeCountsStayWithinTheTotal) {
   EXPECT_EQ(index_->GetScanDirection(TTesselIndexCondition{TOp::kEqual, nullptr, 1}), 0);
 }
 
+TEST_F(IndexTest, EqualRunCountsAreTheGeneralSeeksEstimate) {
+  UseIndex({{"ID"}});
+  // Runs of four, one run of 700 over many leaves and nodes, and nulls;
+  // each value v < 400 is 2v, so odd values lie between runs.
+  std::int32_t row = 0;
+  for (std::int32_t value = 0; value < 400; ++value) {
+    const int copies = value == 150 ? 700 : 4;
+    for (int copy = 0; copy < copies; ++copy) Add(row++, value * 2);
+  }
+  for (int copy = 0; copy < 30; ++copy) Add(row++, 0, true);
+  const std::int64_t total = row;
+  // The estimate from the paths a scan of the run positions on, its first
+  // entry and its last.
+  const auto seek_estimate = [&](const TTesselIndexCondition& condition) -> std::int64_t {
+    auto state = index_->NewScanState();
+    TTesselRecordID id;
+    index_->SeekKey(0, true, true, &condition, nullptr, nullptr, id, state.get());
+    if (!state->EndPath.has_value() || state->Path.Empty()) return 0;
+    const double span = state->EndPath->RelativePosition() - state->Path.RelativePosition();
+    return static_cast<std::int64_t>(std::max(0.0, std::nearbyint(span * static_cast<double>(total))));
+  };
+  struct TCase {
+    const char* what;
+    std::int32_t value;
+    bool null;
+    std::int64_t low;
+    std::int64_t high;
+  };
+  const TCase cases[] = {
+      {"a short run", 20, false, 2, 4},
+      {"the long run", 300, false, 600, 800},
+      {"the first run", 0, false, 2, 4},
+      {"the last run", 798, false, 2, 4},
+      {"a value between runs", 21, false, 0, 0},
+      {"below every key", -7, false, 0, 0},
+      {"above every key", 100000, false, 0, 0},
+      {"the nulls", 0, true, 25, 30},
+  };
+  for (const TCase& test : cases) {
+    const TRecord record = Record(test.value, test.null);
+    const TTesselIndexCondition run{TOp::kEqual, record.data(), 1};
+    const std::int64_t estimate = index_->CountKeysInRange(0, run, run, total);
+    EXPECT_EQ(estimate, seek_estimate(run)) << test.what;
+    // About the run's length less one, as the entries' places in their pages
+    // give it: an estimate, not a count.
+    EXPECT_GE(estimate, test.low) << test.what;
+    EXPECT_LE(estimate, test.high) << test.what;
+  }
+}
+
 // ---- Costs -------------------------------------------------------------------------
 
 // Page objects are recycled, views and keys live on the stack and paths are
