@@ -256,6 +256,8 @@ class TTesselAO {
   // The leading links read one for one from the inputs (the left one's,
   // then the right one's) and held by them; 0 unless a join.
   std::int32_t MirroredLinkCount() const { return mirrored_links_; }
+  // How many of those are the left input's (the rest are the right one's).
+  std::int32_t MirroredLeftCount() const { return mirrored_left_; }
   // The parts of a link that belong to this operator alone: whether it is
   // a column of the result, and where its value comes from. Callers that
   // need no name, title or type ask these rather than FieldLink.
