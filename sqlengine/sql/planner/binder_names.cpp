@@ -98,8 +98,8 @@ struct TNameIndex {
 // tree the same names again and again while a statement is planned (every
 // join of a long FROM list asks the whole tree below it), so it keeps, until
 // one of the operator's links or of the links below it changes: its answer
-// per name and qualifier, its own links by name, title and source, and a
-// bit per name of the tree.
+// per name and qualifier, its own links by name, title and source, and the
+// names of its tree (TNameLevels).
 class TOperatorNames final : public TTesselNameNotes {
  public:
   // One answer of FindNamed, replayed into any caller's list.
@@ -171,7 +171,7 @@ class TOperatorNames final : public TTesselNameNotes {
   std::vector<std::int32_t> next_reader;
   // Every name and title of the links here and below, in the set this
   // operator shares with those of its chain, at this operator's level.
-  bool mask_built = false;
+  bool names_built = false;
   std::shared_ptr<TNameLevels> names;
   std::int32_t level = 0;
 
@@ -180,9 +180,9 @@ class TOperatorNames final : public TTesselNameNotes {
     answers.clear();
     mapped_links.clear();
   }
-  // Bits are only added: a name gone leaves its bit, which costs a search.
+  // Names are only added: a name gone stays a hint, which costs a search.
   void NoteName(const std::string& text) {
-    if (mask_built) names->Add(AnsiUpperHash(text), level);
+    if (names_built) names->Add(AnsiUpperHash(text), level);
   }
 };
 
@@ -214,8 +214,8 @@ class TOperatorResolver {
   // left, 1 right) when op_ mirrors its inputs and that link reads it; -1
   // otherwise (the readers then tell).
   std::int32_t MirrorLink(int side, std::int32_t input_link) const;
-  // The notes, with the names of op_'s tree made (mask_built).
-  const TOperatorNames& NameBits();
+  // The notes, with the names of op_'s tree made (names_built).
+  const TOperatorNames& TreeNames();
   std::int32_t FindPlain(std::string_view name, std::string_view qualifier, bool keep_hidden,
                          std::vector<std::int32_t>* found, bool make_visible);
   // FindNamed's own part for an operator without inputs.
@@ -310,15 +310,15 @@ const TOperatorNames& TOperatorResolver::Readers() {
   return notes;
 }
 
-const TOperatorNames& TOperatorResolver::NameBits() {
-  if (Notes().mask_built) return Notes();
+const TOperatorNames& TOperatorResolver::TreeNames() {
+  if (Notes().names_built) return Notes();
   TTesselAO* larger = op_.Left() != nullptr ? op_.Left() : op_.Right();
   TTesselAO* other = larger == op_.Left() ? op_.Right() : nullptr;
   if (other != nullptr && other->FieldLinkCount() > larger->FieldLinkCount()) std::swap(larger, other);
   std::shared_ptr<TNameLevels> names;
   std::int32_t level = 0;
   if (larger != nullptr) {
-    const TOperatorNames& below = TOperatorResolver(*larger).NameBits();
+    const TOperatorNames& below = TOperatorResolver(*larger).TreeNames();
     names = below.names;
     level = below.level + 1;
   } else {
@@ -353,18 +353,18 @@ const TOperatorNames& TOperatorResolver::NameBits() {
     }
     if (links.empty()) add("");
   } else if (other != nullptr) {
-    const TOperatorNames& beside = TOperatorResolver(*other).NameBits();
+    const TOperatorNames& beside = TOperatorResolver(*other).TreeNames();
     beside.names->ForEach(beside.level, [&](std::uint64_t hash) { names->Add(hash, level); });
   }
   TOperatorNames& notes = Notes();
   notes.names = std::move(names);
   notes.level = level;
-  notes.mask_built = true;
+  notes.names_built = true;
   return notes;
 }
 
 bool TOperatorResolver::MayBeNamed(std::uint64_t hash) {
-  const TOperatorNames& notes = NameBits();
+  const TOperatorNames& notes = TreeNames();
   return notes.names->Has(hash, notes.level);
 }
 
