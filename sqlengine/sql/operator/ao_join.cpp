@@ -127,7 +127,7 @@ bool TTesselAOJoin::FindSource(std::int32_t link_no, TSource& source) const {
   return FindLinkSource(link_no, source.cursor, source.field_no);
 }
 
-void TTesselAOJoin::AppendSources(std::vector<TSource>& sources) const {
+void TTesselAOJoin::AppendSources(std::vector<TSource>& sources, bool hidden_too) const {
   const std::size_t base = sources.size();
   const std::int32_t count = FieldLinkCount();
   std::int32_t link_no = 0;
@@ -145,10 +145,13 @@ void TTesselAOJoin::AppendSources(std::vector<TSource>& sources) const {
     }
     const auto* join = dynamic_cast<const TTesselAOJoin*>(input);
     if (join != nullptr && !join->Materialized() && run > 0) {
-      join->AppendSources(sources);
+      join->AppendSources(sources, true);
       sources.resize(base + static_cast<std::size_t>(link_no + run));
     } else {
-      for (std::int32_t at = link_no; at < link_no + run; ++at) FindSource(at, sources.emplace_back());
+      for (std::int32_t at = link_no; at < link_no + run; ++at) {
+        TSource& source = sources.emplace_back();
+        if (hidden_too || !LinkHidden(at)) FindSource(at, source);
+      }
     }
     link_no += run;
   }
@@ -158,6 +161,7 @@ void TTesselAOJoin::AppendSources(std::vector<TSource>& sources) const {
   bool input_resolved[2] = {false, false};
   for (; link_no < count; ++link_no) {
     TSource& source = sources.emplace_back();
+    if (!hidden_too && LinkHidden(link_no)) continue;
     const TTesselAO* const below = LinkSourceOperator(link_no);
     const int side = below == Left() ? 0 : below == Right() ? 1 : -1;
     const auto* join = side < 0 || LinkIsExpression(link_no) || LinkSourceCursor(link_no) != nullptr
@@ -169,7 +173,7 @@ void TTesselAOJoin::AppendSources(std::vector<TSource>& sources) const {
       continue;
     }
     if (!input_resolved[side]) {
-      join->AppendSources(input_sources[side]);
+      join->AppendSources(input_sources[side], true);
       input_resolved[side] = true;
     }
     source = input_sources[side][static_cast<std::size_t>(input_no)];
@@ -649,7 +653,7 @@ void TTesselAOJoin::DoFirst() {
   link_sources_.clear();
   if (!Streamed()) {
     link_sources_.reserve(static_cast<std::size_t>(FieldLinkCount()));
-    AppendSources(link_sources_);
+    AppendSources(link_sources_, false);
   }
   if (type_ == TTesselJoinType::kCross) {
     Left()->First();

@@ -140,11 +140,12 @@ class TTesselAOJoin : public TTesselAO {
   // names: a walk as deep as the link's table lies.
   bool FindSource(std::int32_t link_no, TSource& source) const;
   // Appends the source of every link, in link order (none: an expression,
-  // or a link no cursor holds). Links that read an input's links one for
-  // one, as a join's do, take that input's sources as a block, so that a
-  // chain of N joins costs one step per link of the top, not one per link
-  // of every join below it.
-  void AppendSources(std::vector<TSource>& sources) const;
+  // a link no cursor holds, or, without `hidden_too`, a hidden link, which
+  // is read only through GetFieldValue's walk down the inputs). Links that
+  // read an input's links one for one, as a join's do, take that input's
+  // sources as a block, so that a chain of N joins costs one step per link
+  // of the top, not one per link of every join below it.
+  void AppendSources(std::vector<TSource>& sources, bool hidden_too) const;
   // Binds the expression's columns to the cursors of the inputs.
   void BindToInputs(TTesselExpression& expression, bool must_bind);
   void ChooseDrivingSide();

@@ -67,23 +67,55 @@ void IndexErase(TIndexEntries& index, std::uint64_t hash, std::int32_t link_no) 
 class TNameLevels {
  public:
   void Add(std::uint64_t hash, std::int32_t level) {
-    const auto [at, added] = first_level_.try_emplace(hash, level);
-    if (!added && level < at->second) at->second = level;
+    if ((used_ + 1) * 2 > slots_.size()) Grow();
+    TSlot& slot = slots_[Place(hash)];
+    if (slot.level < 0) {
+      slot = TSlot{hash, level};
+      ++used_;
+    } else if (level < slot.level) {
+      slot.level = level;
+    }
   }
   bool Has(std::uint64_t hash, std::int32_t level) const {
-    const auto at = first_level_.find(hash);
-    return at != first_level_.end() && at->second <= level;
+    if (slots_.empty()) return false;
+    const TSlot& slot = slots_[Place(hash)];
+    return slot.level >= 0 && slot.level <= level;
   }
   // Every hash the tree at `level` has, to `add`.
   template <typename TAdd>
   void ForEach(std::int32_t level, const TAdd& add) const {
-    for (const auto& [hash, first] : first_level_) {
-      if (first <= level) add(hash);
+    for (const TSlot& slot : slots_) {
+      if (slot.level >= 0 && slot.level <= level) add(slot.hash);
     }
   }
 
  private:
-  std::unordered_map<std::uint64_t, std::int32_t> first_level_;  // by name hash, the lowest level with it
+  // Open addressing in place: a tree of a few tables makes a set per
+  // statement, which a node per name would make cost more than the walk
+  // it saves.
+  struct TSlot {
+    std::uint64_t hash = 0;
+    std::int32_t level = -1;  // the lowest level with the name; -1: a free slot
+  };
+  static constexpr std::size_t kMinSlots = 32;
+
+  // The slot of `hash`, or the free one where it would go.
+  std::size_t Place(std::uint64_t hash) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t at = static_cast<std::size_t>(hash ^ (hash >> 31)) & mask;
+    while (slots_[at].level >= 0 && slots_[at].hash != hash) at = (at + 1) & mask;
+    return at;
+  }
+  void Grow() {
+    std::vector<TSlot> old = std::move(slots_);
+    slots_.assign(old.empty() ? kMinSlots : old.size() * 2, TSlot{});
+    for (const TSlot& slot : old) {
+      if (slot.level >= 0) slots_[Place(slot.hash)] = slot;
+    }
+  }
+
+  std::vector<TSlot> slots_;  // a power of two of them, at most half used
+  std::size_t used_ = 0;
 };
 
 // Own links by the hash of one of their names upper-cased, ascending by hash
