@@ -147,6 +147,13 @@ void TTesselAOJoin::AppendSources(std::vector<TSource>& sources, bool hidden_too
     if (join != nullptr && !join->Materialized() && run > 0) {
       join->AppendSources(sources, true);
       sources.resize(base + static_cast<std::size_t>(link_no + run));
+    } else if (!hidden_too && MirroredLinkCount() > 0) {
+      // A join of a chain mirrors every link below it and shows few of
+      // them: only those shown find a source.
+      sources.resize(base + static_cast<std::size_t>(link_no + run));
+      for (const std::int32_t at : MirroredShownLinks()) {
+        if (at >= link_no && at < link_no + run) FindSource(at, sources[base + static_cast<std::size_t>(at)]);
+      }
     } else {
       for (std::int32_t at = link_no; at < link_no + run; ++at) {
         TSource& source = sources.emplace_back();
@@ -217,8 +224,10 @@ void TTesselAOJoin::BindExpressions() {
 
 void TTesselAOJoin::Materialize() {
   if (Materialized()) return;
-  bool any_visible = false;
-  for (std::int32_t link_no = 0; link_no < FieldLinkCount() && !any_visible; ++link_no) {
+  // The mirrored links are looked at only where shown: a join of a chain
+  // mirrors every link below it and shows few.
+  bool any_visible = !MirroredShownLinks().empty();
+  for (std::int32_t link_no = MirroredLinkCount(); link_no < FieldLinkCount() && !any_visible; ++link_no) {
     any_visible = !LinkHidden(link_no);
   }
   if (!any_visible) {
@@ -262,8 +271,15 @@ void TTesselAOJoin::Materialize() {
 
 bool TTesselAOJoin::FillsJoinedRows() const {
   if (Distinct() || TopCount() >= 0 || TopStart() > 1) return false;
-  for (std::int32_t link_no = 0; link_no < FieldLinkCount(); ++link_no) {
-    if (!LinkHidden(link_no) && IsBlobFieldType(FieldLink(link_no).FieldType)) return false;
+  const auto shown_blob = [this](std::int32_t link_no) {
+    return !LinkHidden(link_no) && IsBlobFieldType(FieldLink(link_no).FieldType);
+  };
+  // Of the mirrored links only those shown here are columns.
+  for (const std::int32_t link_no : MirroredShownLinks()) {
+    if (shown_blob(link_no)) return false;
+  }
+  for (std::int32_t link_no = MirroredLinkCount(); link_no < FieldLinkCount(); ++link_no) {
+    if (shown_blob(link_no)) return false;
   }
   return true;
 }
