@@ -496,16 +496,23 @@ void TTesselAO::SetExpressionRecordBuffer(std::uint8_t* record_buffer) {
 void TTesselAO::Execute(bool is_top_level) {
   is_top_level_ = is_top_level;
   PrepareInputs();
-  if (left_ != nullptr) left_->Execute(false);
-  if (right_ != nullptr) right_->Execute(false);
-  // The inputs' links changed as they ran. Only this operator's notes go:
-  // the operators above run after their inputs, each forgetting its own
-  // then, and a walk up from every operator would cost a chain of N joins
-  // N^2 steps.
-  name_notes_.reset();
-  source_names_.clear();
-  unique_names_.reset();
-  links_mirror_inputs_ = false;
+  {
+    // The inputs' links change as they run. Only this operator's notes go
+    // when they are done: the operators above run after their inputs, each
+    // forgetting its own then, so that a change below need not walk up to
+    // them (ForgetNames), which in a chain of N joins would cost N^2 steps.
+    // That holds only while every operator above runs its inputs too.
+    inputs_running_ = parent_ == nullptr || parent_->inputs_running_;
+    TScopeGuard inputs_done([this] {
+      inputs_running_ = false;
+      name_notes_.reset();
+      source_names_.clear();
+      unique_names_.reset();
+      links_mirror_inputs_ = false;
+    });
+    if (left_ != nullptr) left_->Execute(false);
+    if (right_ != nullptr) right_->Execute(false);
+  }
   TScopeGuard clear([this] { ClearOrderLists(); });
   BindExpressions();
   if (sort_all_fields_) OrderByAllFields();
@@ -565,6 +572,8 @@ void TTesselAO::SetResultCursor(std::unique_ptr<TTesselLocalCursor> cursor, TTes
 
 void TTesselAO::ForgetNames() {
   for (TTesselAO* op = this; op != nullptr; op = op->parent_) {
+    // It and every one above forget theirs when their inputs are done.
+    if (op->inputs_running_) break;
     op->name_notes_.reset();
     op->source_names_.clear();
     op->unique_names_.reset();
@@ -649,6 +658,7 @@ bool TTesselAO::MirrorInputLinks() {
   mirrored_left_ = left_->FieldLinkCount();
   mirrored_links_ = mirrored_left_ + right_->FieldLinkCount();
   mirrored_shown_.assign(static_cast<std::size_t>(mirrored_links_), false);
+  mirrored_shown_list_.clear();
   return true;
 }
 
@@ -694,7 +704,10 @@ void TTesselAO::OwnLinksOfDyingInputs() {
     link.SourceOperator = left;
     link.SourceCursor = nullptr;
     link.SourceFieldNo = link_no;
-    link.Hidden = LinkHidden(link_no);
+    link.Hidden = true;
+  }
+  for (const std::int32_t link_no : mirrored_shown_list_) {
+    if (link_no < mirrored_left_) links[static_cast<std::size_t>(link_no)].Hidden = false;
   }
   std::vector<const TTesselFieldLink*> right_links;
   right_->CollectFieldLinks(right_links, mirrored_links_ - mirrored_left_);
@@ -712,6 +725,7 @@ void TTesselAO::KeepOwnedLinks(std::vector<TTesselFieldLink>& links) {
   mirrored_links_ = 0;
   mirrored_left_ = 0;
   mirrored_shown_.clear();
+  mirrored_shown_list_.clear();
 }
 
 void TTesselAO::FreeInputs() {

@@ -157,6 +157,7 @@ class TTesselAO {
   // Makes a link a column of the result (its name resolved here).
   void ShowLink(std::int32_t link_no) {
     if (link_no < mirrored_links_) {
+      if (!mirrored_shown_[static_cast<std::size_t>(link_no)]) mirrored_shown_list_.push_back(link_no);
       mirrored_shown_[static_cast<std::size_t>(link_no)] = true;
     } else {
       field_links_[static_cast<std::size_t>(link_no - mirrored_links_)].Hidden = false;
@@ -256,6 +257,10 @@ class TTesselAO {
   // The leading links read one for one from the inputs (the left one's,
   // then the right one's) and held by them; 0 unless a join.
   std::int32_t MirroredLinkCount() const { return mirrored_links_; }
+  // How many of those are the left input's (the rest are the right one's).
+  std::int32_t MirroredLeftCount() const { return mirrored_left_; }
+  // The mirrored links shown here, in no order.
+  const std::vector<std::int32_t>& MirroredShownLinks() const { return mirrored_shown_list_; }
   // The parts of a link that belong to this operator alone: whether it is
   // a column of the result, and where its value comes from. Callers that
   // need no name, title or type ask these rather than FieldLink.
@@ -585,12 +590,18 @@ class TTesselAO {
   std::unique_ptr<TUniqueNames> unique_names_;
   std::int32_t unique_names_links_ = 0;  // the links they name
   bool links_mirror_inputs_ = false;      // see LinksMirrorInputs
+  // Running its inputs (Execute), as is every operator above it: it and
+  // they forget their notes when that ends.
+  bool inputs_running_ = false;
   // The mirrored links (MirroredLinkCount): how many, how many of them are
   // the left input's, and per link whether it is shown here. field_links_
   // holds the links after them.
   std::int32_t mirrored_links_ = 0;
   std::int32_t mirrored_left_ = 0;
   std::vector<bool> mirrored_shown_;
+  // The mirrored links shown here, in the order they were shown: a chain's
+  // join shows a few of the many links below it.
+  std::vector<std::int32_t> mirrored_shown_list_;
   bool result_eof_ = true;             // navigation over the result
 };
 

@@ -124,75 +124,66 @@ void TTesselAOJoin::FinishProjection(bool distinct, std::size_t item_count) {
 // ---- Binding ------------------------------------------------------------------------------
 
 bool TTesselAOJoin::FindSource(std::int32_t link_no, TSource& source) const {
-  const TTesselAO* op = this;
-  while (true) {
-    TTesselCursor* const cursor = op->LinkSourceCursor(link_no);
-    if (cursor != nullptr) {
-      source.cursor = cursor;
-      source.field_no = op->LinkSourceFieldNo(link_no);
-      return true;
-    }
-    TTesselAO* const below = op->LinkSourceOperator(link_no);
-    if (below == nullptr || below == op || op->LinkIsExpression(link_no)) return false;
-    link_no = op->LinkSourceFieldNo(link_no);
-    op = below;
-    const auto* join = dynamic_cast<const TTesselAOJoin*>(op);
-    if (join != nullptr && !join->Materialized() && link_no >= 0 && link_no < join->FieldLinkCount() &&
-        join->link_sources_.size() == static_cast<std::size_t>(join->FieldLinkCount())) {
-      source = join->link_sources_[static_cast<std::size_t>(link_no)];
-      return source.cursor != nullptr;
-    }
-  }
+  return FindLinkSource(link_no, source.cursor, source.field_no);
 }
 
-void TTesselAOJoin::ResolveOwnSources() {
-  link_sources_.clear();
-  std::vector<TSource> sources(static_cast<std::size_t>(FieldLinkCount()));
-  // A link reading a join input whose sources are resolved takes that
-  // input's source as it stands: one look, where FindSource would ask the
-  // input's kind once a link (a chain of joins holds many links).
-  const TTesselAOJoin* inputs[2] = {nullptr, nullptr};
-  for (int side = 0; side < 2; ++side) {
-    const auto* join = dynamic_cast<const TTesselAOJoin*>(side == 0 ? Left() : Right());
-    if (join != nullptr && !join->Materialized() &&
-        join->link_sources_.size() == static_cast<std::size_t>(join->FieldLinkCount())) {
-      inputs[side] = join;
-    }
-  }
-  for (std::int32_t link_no = 0; link_no < FieldLinkCount(); ++link_no) {
-    if (LinkIsExpression(link_no)) continue;
-    TSource& source = sources[static_cast<std::size_t>(link_no)];
-    const TTesselAO* const below = LinkSourceOperator(link_no);
-    const TTesselAOJoin* input = LinkSourceCursor(link_no) != nullptr ? nullptr
-                                 : below == Left()                    ? inputs[0]
-                                 : below == Right()                   ? inputs[1]
-                                                                      : nullptr;
-    const std::int32_t input_no = LinkSourceFieldNo(link_no);
-    if (input != nullptr && input_no >= 0 && input_no < input->FieldLinkCount()) {
-      source = input->link_sources_[static_cast<std::size_t>(input_no)];
+void TTesselAOJoin::AppendSources(std::vector<TSource>& sources, bool hidden_too) const {
+  const std::size_t base = sources.size();
+  const std::int32_t count = FieldLinkCount();
+  std::int32_t link_no = 0;
+  for (TTesselAO* const input : {Left(), Right()}) {
+    // The links from here on that read the input's links one for one: the
+    // mirrored ones, or copies of them in the same order.
+    std::int32_t run = 0;
+    if (MirroredLinkCount() > 0) {
+      run = input == Left() ? MirroredLeftCount() : MirroredLinkCount() - MirroredLeftCount();
     } else {
+      while (link_no + run < count && !LinkIsExpression(link_no + run) && LinkSourceCursor(link_no + run) == nullptr &&
+             LinkSourceOperator(link_no + run) == input && LinkSourceFieldNo(link_no + run) == run) {
+        ++run;
+      }
+    }
+    const auto* join = dynamic_cast<const TTesselAOJoin*>(input);
+    if (join != nullptr && !join->Materialized() && run > 0) {
+      join->AppendSources(sources, true);
+      sources.resize(base + static_cast<std::size_t>(link_no + run));
+    } else if (!hidden_too && MirroredLinkCount() > 0) {
+      // A join of a chain mirrors every link below it and shows few of
+      // them: only those shown find a source.
+      sources.resize(base + static_cast<std::size_t>(link_no + run));
+      for (const std::int32_t at : MirroredShownLinks()) {
+        if (at >= link_no && at < link_no + run) FindSource(at, sources[base + static_cast<std::size_t>(at)]);
+      }
+    } else {
+      for (std::int32_t at = link_no; at < link_no + run; ++at) {
+        TSource& source = sources.emplace_back();
+        if (hidden_too || !LinkHidden(at)) FindSource(at, source);
+      }
+    }
+    link_no += run;
+  }
+  // Links of another shape each find their own; one reading a join input
+  // that runs with this one takes that input's source.
+  std::vector<TSource> input_sources[2];
+  bool input_resolved[2] = {false, false};
+  for (; link_no < count; ++link_no) {
+    TSource& source = sources.emplace_back();
+    if (!hidden_too && LinkHidden(link_no)) continue;
+    const TTesselAO* const below = LinkSourceOperator(link_no);
+    const int side = below == Left() ? 0 : below == Right() ? 1 : -1;
+    const auto* join = side < 0 || LinkIsExpression(link_no) || LinkSourceCursor(link_no) != nullptr
+                           ? nullptr
+                           : dynamic_cast<const TTesselAOJoin*>(below);
+    const std::int32_t input_no = LinkSourceFieldNo(link_no);
+    if (join == nullptr || join->Materialized() || input_no < 0 || input_no >= join->FieldLinkCount()) {
       FindSource(link_no, source);
+      continue;
     }
-  }
-  link_sources_ = std::move(sources);
-}
-
-void TTesselAOJoin::ResolveSourcesBelow() {
-  // Every parent comes before its inputs in `joins`; walked backwards, the
-  // inputs are resolved before the joins that read them.
-  std::vector<TTesselAOJoin*> joins{this};
-  for (std::size_t at = 0; at < joins.size(); ++at) {
-    for (TTesselAO* input : {joins[at]->Left(), joins[at]->Right()}) {
-      auto* join = dynamic_cast<TTesselAOJoin*>(input);
-      if (join != nullptr && !join->Materialized()) joins.push_back(join);
+    if (!input_resolved[side]) {
+      join->AppendSources(input_sources[side], true);
+      input_resolved[side] = true;
     }
-  }
-  for (auto join = joins.rbegin(); join != joins.rend(); ++join) {
-    (*join)->link_sources_.clear();
-  }
-  for (auto join = joins.rbegin(); join != joins.rend(); ++join) {
-    (*join)->ResolveOwnSources();
-    (*join)->sources_fresh_ = *join != this;
+    source = input_sources[side][static_cast<std::size_t>(input_no)];
   }
 }
 
@@ -221,8 +212,9 @@ void TTesselAOJoin::BindExpression(TTesselExpression& expression) {
 
 void TTesselAOJoin::BindExpressions() {
   if (Materialized()) return;
-  // Binding changes no name: the links are not taken for a change.
-  for (std::int32_t link_no = 0; link_no < FieldLinkCount(); ++link_no) {
+  // Binding changes no name: the links are not taken for a change. A
+  // mirrored link is no expression.
+  for (std::int32_t link_no = MirroredLinkCount(); link_no < FieldLinkCount(); ++link_no) {
     TTesselExpression* const expression = LinkExpression(link_no);
     if (expression != nullptr) BindToInputs(*expression, true);
   }
@@ -232,8 +224,10 @@ void TTesselAOJoin::BindExpressions() {
 
 void TTesselAOJoin::Materialize() {
   if (Materialized()) return;
-  bool any_visible = false;
-  for (std::int32_t link_no = 0; link_no < FieldLinkCount() && !any_visible; ++link_no) {
+  // The mirrored links are looked at only where shown: a join of a chain
+  // mirrors every link below it and shows few.
+  bool any_visible = !MirroredShownLinks().empty();
+  for (std::int32_t link_no = MirroredLinkCount(); link_no < FieldLinkCount() && !any_visible; ++link_no) {
     any_visible = !LinkHidden(link_no);
   }
   if (!any_visible) {
@@ -277,8 +271,15 @@ void TTesselAOJoin::Materialize() {
 
 bool TTesselAOJoin::FillsJoinedRows() const {
   if (Distinct() || TopCount() >= 0 || TopStart() > 1) return false;
-  for (std::int32_t link_no = 0; link_no < FieldLinkCount(); ++link_no) {
-    if (!LinkHidden(link_no) && IsBlobFieldType(FieldLink(link_no).FieldType)) return false;
+  const auto shown_blob = [this](std::int32_t link_no) {
+    return !LinkHidden(link_no) && IsBlobFieldType(FieldLink(link_no).FieldType);
+  };
+  // Of the mirrored links only those shown here are columns.
+  for (const std::int32_t link_no : MirroredShownLinks()) {
+    if (shown_blob(link_no)) return false;
+  }
+  for (std::int32_t link_no = MirroredLinkCount(); link_no < FieldLinkCount(); ++link_no) {
+    if (shown_blob(link_no)) return false;
   }
   return true;
 }
@@ -663,9 +664,13 @@ void TTesselAOJoin::DoFirst() {
   // A side read as null is null in its cursor's record as well (NullSide),
   // and the inputs whose columns a link passes through hold no value of
   // their own: the cursor at the end of the links holds the value.
-  // A join above resolved this one's sources for the run already.
-  if (!sources_fresh_) ResolveSourcesBelow();
-  sources_fresh_ = false;
+  // A streamed join's rows are read by the join above, through that one's
+  // sources: only the top of a chain resolves every link.
+  link_sources_.clear();
+  if (!Streamed()) {
+    link_sources_.reserve(static_cast<std::size_t>(FieldLinkCount()));
+    AppendSources(link_sources_, false);
+  }
   if (type_ == TTesselJoinType::kCross) {
     Left()->First();
     Right()->First();

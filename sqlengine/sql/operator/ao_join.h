@@ -136,15 +136,16 @@ class TTesselAOJoin : public TTesselAO {
 
   void LinkInput(TTesselAO& input);
   // Follows the link down the inputs to the cursor that holds its value;
-  // false when none does yet. A join below whose sources are resolved
-  // answers for the rest of the way.
+  // false when none does yet. For the few links an expression or a key
+  // names: a walk as deep as the link's table lies.
   bool FindSource(std::int32_t link_no, TSource& source) const;
-  // link_sources_ of this join and of every join below it whose rows are
-  // made as they are read, the lowest first, so that each link costs one
-  // step down (a chain of N joins costs N^2 steps, not N^3), and without
-  // recursion.
-  void ResolveSourcesBelow();
-  void ResolveOwnSources();
+  // Appends the source of every link, in link order (none: an expression,
+  // a link no cursor holds, or, without `hidden_too`, a hidden link, which
+  // is read only through GetFieldValue's walk down the inputs). Links that
+  // read an input's links one for one, as a join's do, take that input's
+  // sources as a block, so that a chain of N joins costs one step per link
+  // of the top, not one per link of every join below it.
+  void AppendSources(std::vector<TSource>& sources, bool hidden_too) const;
   // Binds the expression's columns to the cursors of the inputs.
   void BindToInputs(TTesselExpression& expression, bool must_bind);
   void ChooseDrivingSide();
@@ -208,8 +209,10 @@ class TTesselAOJoin : public TTesselAO {
   TTesselMemoryPtr probe_key_;               // a record of the lookup cursor holding the key
   bool probe_key_copy_ = false;              // the driving key's bytes go into probe_key_ as they are
   std::vector<TTesselRecordID> probe_rows_;  // the rows one search found, reused
-  std::vector<TSource> link_sources_;        // per link, the cursor field holding its value (none: an expression)
-  bool sources_fresh_ = false;               // link_sources_ resolved for this run by a join above
+  // Per link, the cursor field holding its value (none: an expression);
+  // empty while the join streams, since the join above reads the cursors
+  // through its own.
+  std::vector<TSource> link_sources_;
   TPhase phase_ = TPhase::kDone;
   std::int32_t entry_ = -1;                 // the current or next candidate partner; -1 none
   std::int32_t unmatched_ = -1;             // FULL, second phase: the entry shown

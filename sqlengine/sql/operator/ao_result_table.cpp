@@ -111,7 +111,20 @@ void TTesselAO::BuildResultFieldDefs(TTesselFieldDefs& fields, std::vector<std::
   TUniqueNames taken;
   for (std::int32_t index = 0; index < fields.GetCount(); ++index) taken.Add(fields.GetItem(index).Name());
   ForgetNames();  // links are renamed below
+  // A join of a chain mirrors every link below it and shows few: of the
+  // mirrored links only the shown ones are looked at, in link order.
+  std::vector<std::int32_t> shown_mirrored = mirrored_shown_list_;
+  std::sort(shown_mirrored.begin(), shown_mirrored.end());
+  const std::int32_t first_own = mirrored_links_;
+  std::size_t next_shown = 0;
   for (std::int32_t link_no = 0; link_no < FieldLinkCount(); ++link_no) {
+    if (link_no < first_own) {
+      if (next_shown == shown_mirrored.size()) {
+        link_no = first_own - 1;
+        continue;
+      }
+      link_no = shown_mirrored[next_shown++];
+    }
     if (LinkHidden(link_no)) continue;
     const std::string name =
         taken.Add(FieldLink(link_no).Name.empty() ? AppendRandomNumber(kExprPrefix) : FieldLink(link_no).Name);

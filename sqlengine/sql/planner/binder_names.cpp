@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -53,66 +54,68 @@ void IndexErase(TIndexEntries& index, std::uint64_t hash, std::int32_t link_no) 
   if (at != index.end() && *at == entry) index.erase(at);
 }
 
-// Bits per name hash of the names of an operator's tree (a Bloom filter):
-// a name with a clear bit among its own is no name of the tree. An
-// operator's mask holds its inputs' masks, so a name that passes a mask
-// by chance passes every mask above the operator whose name made the bits
-// it found, and is asked of every operator on the way down: a fixed mask,
-// which fills in a join of a thousand tables, sent most questions down the
-// whole chain. So the mask grows with the tree (kBitsPerLink, a power of
-// two) and a name has three bits, which keeps the chance that a name passes
-// by chance small enough that the walk down stays short.
-// A mask takes a smaller one of an input by repeating it: a name's bit in
-// the smaller one is its bit modulo that size, so each copy keeps every name
-// (and sets its bits once a copy: a table's names are added one by one).
-// The copies also keep the smaller mask's chance names: one that passes
-// the mask of a join low in a chain passes every mask above it, and a
-// chain of N joins has N masks to pass by chance, so the chance per mask
-// has to be small against 1/N: at sixteen bits a link, once the copies
-// had filled the masks, a name no table has went down hundreds of joins of
-// a chain of a thousand. The mask costs eight bytes a link, less than the
-// link's own names.
-class TNameMask {
+// The names of operators' trees by hash: a name no link of an operator's
+// tree has (name, title or original name) is answered without a walk down
+// the tree. A set of its own per operator would hold, in a chain of N
+// joins, every name below each join once a join (N^2 in all), so an
+// operator continues the set of its input with the most links, one level
+// above that input, and each name is kept with the lowest level that has
+// it: the tree of an operator at level L has the names kept at L or below.
+// The other input's names are added at L one by one; as the set continued
+// is the larger one, a name is added O(log N) times at most. Names are only
+// added: one that went stays as a hint, which costs a search.
+class TNameLevels {
  public:
-  static constexpr std::size_t kMinWords = 16;
-  static constexpr std::size_t kBitsPerLink = 64;
-  static constexpr int kBitsPerName = 3;
-
-  // Room for about `links` links, and at least the size of `at_least`.
-  void Reset(std::size_t links, std::size_t at_least_words) {
-    std::size_t words = kMinWords;
-    while (words * 64 < links * kBitsPerLink || words < at_least_words) words *= 2;
-    words_.assign(words, 0);
-  }
-  std::size_t WordCount() const { return words_.size(); }
-  void Add(std::uint64_t hash) {
-    for (int probe = 0; probe < kBitsPerName; ++probe) {
-      const std::size_t bit = Bit(hash, probe);
-      words_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+  void Add(std::uint64_t hash, std::int32_t level) {
+    if ((used_ + 1) * 2 > slots_.size()) Grow();
+    TSlot& slot = slots_[Place(hash)];
+    if (slot.level < 0) {
+      slot = TSlot{hash, level};
+      ++used_;
+    } else if (level < slot.level) {
+      slot.level = level;
     }
   }
-  bool MayHave(std::uint64_t hash) const {
-    for (int probe = 0; probe < kBitsPerName; ++probe) {
-      const std::size_t bit = Bit(hash, probe);
-      if ((words_[bit / 64] >> (bit % 64) & 1U) == 0) return false;
-    }
-    return true;
+  bool Has(std::uint64_t hash, std::int32_t level) const {
+    if (slots_.empty()) return false;
+    const TSlot& slot = slots_[Place(hash)];
+    return slot.level >= 0 && slot.level <= level;
   }
-  // REQUIRES: below.WordCount() <= WordCount(), both powers of two.
-  void Merge(const TNameMask& below) {
-    const std::size_t size = below.words_.size();
-    for (std::size_t word = 0; word < words_.size(); ++word) words_[word] |= below.words_[word % size];
+  // Every hash the tree at `level` has, to `add`.
+  template <typename TAdd>
+  void ForEach(std::int32_t level, const TAdd& add) const {
+    for (const TSlot& slot : slots_) {
+      if (slot.level >= 0 && slot.level <= level) add(slot.hash);
+    }
   }
 
  private:
-  // The probe's bit: its low bits depend on the hash alone, not on the
-  // mask's size, as Merge needs.
-  std::size_t Bit(std::uint64_t hash, int probe) const {
-    const std::uint64_t first = hash ^ (hash >> 29);
-    const std::uint64_t step = ((hash >> 32) * 0x9E3779B97F4A7C15ULL) | 1U;
-    return static_cast<std::size_t>((first + static_cast<std::uint64_t>(probe) * step) & (words_.size() * 64 - 1));
+  // Open addressing in place: a tree of a few tables makes a set per
+  // statement, which a node per name would make cost more than the walk
+  // it saves.
+  struct TSlot {
+    std::uint64_t hash = 0;
+    std::int32_t level = -1;  // the lowest level with the name; -1: a free slot
+  };
+  static constexpr std::size_t kMinSlots = 32;
+
+  // The slot of `hash`, or the free one where it would go.
+  std::size_t Place(std::uint64_t hash) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t at = static_cast<std::size_t>(hash ^ (hash >> 31)) & mask;
+    while (slots_[at].level >= 0 && slots_[at].hash != hash) at = (at + 1) & mask;
+    return at;
   }
-  std::vector<std::uint64_t> words_;
+  void Grow() {
+    std::vector<TSlot> old = std::move(slots_);
+    slots_.assign(old.empty() ? kMinSlots : old.size() * 2, TSlot{});
+    for (const TSlot& slot : old) {
+      if (slot.level >= 0) slots_[Place(slot.hash)] = slot;
+    }
+  }
+
+  std::vector<TSlot> slots_;  // a power of two of them, at most half used
+  std::size_t used_ = 0;
 };
 
 // Own links by the hash of one of their names upper-cased, ascending by hash
@@ -127,8 +130,8 @@ struct TNameIndex {
 // tree the same names again and again while a statement is planned (every
 // join of a long FROM list asks the whole tree below it), so it keeps, until
 // one of the operator's links or of the links below it changes: its answer
-// per name and qualifier, its own links by name, title and source, and a
-// bit per name of the tree.
+// per name and qualifier, its own links by name, title and source, and the
+// names of its tree (TNameLevels).
 class TOperatorNames final : public TTesselNameNotes {
  public:
   // One answer of FindNamed, replayed into any caller's list.
@@ -198,19 +201,20 @@ class TOperatorNames final : public TTesselNameNotes {
   bool readers_built = false;
   std::vector<std::int32_t> first_reader[2];
   std::vector<std::int32_t> next_reader;
-  // A bit per name hash of every name and title of the links here and
-  // below: a name whose bit is clear names no column of this tree.
-  bool mask_built = false;
-  TNameMask name_mask;
+  // Every name and title of the links here and below, in the set this
+  // operator shares with those of its chain, at this operator's level.
+  bool names_built = false;
+  std::shared_ptr<TNameLevels> names;
+  std::int32_t level = 0;
 
  private:
   void ForgetAnswers() {
     answers.clear();
     mapped_links.clear();
   }
-  // Bits are only added: a name gone leaves its bit, which costs a search.
+  // Names are only added: a name gone stays a hint, which costs a search.
   void NoteName(const std::string& text) {
-    if (mask_built) name_mask.Add(AnsiUpperHash(text));
+    if (names_built) names->Add(AnsiUpperHash(text), level);
   }
 };
 
@@ -242,7 +246,8 @@ class TOperatorResolver {
   // left, 1 right) when op_ mirrors its inputs and that link reads it; -1
   // otherwise (the readers then tell).
   std::int32_t MirrorLink(int side, std::int32_t input_link) const;
-  const TNameMask& NameBits();
+  // The notes, with the names of op_'s tree made (names_built).
+  const TOperatorNames& TreeNames();
   std::int32_t FindPlain(std::string_view name, std::string_view qualifier, bool keep_hidden,
                          std::vector<std::int32_t>* found, bool make_visible);
   // FindNamed's own part for an operator without inputs.
@@ -337,18 +342,24 @@ const TOperatorNames& TOperatorResolver::Readers() {
   return notes;
 }
 
-const TNameMask& TOperatorResolver::NameBits() {
-  if (Notes().mask_built) return Notes().name_mask;
-  // The inputs' masks first: this one is at least as large as theirs.
-  std::size_t words = 0;
-  for (TTesselAO* input : {op_.Left(), op_.Right()}) {
-    if (input != nullptr) words = std::max(words, TOperatorResolver(*input).NameBits().WordCount());
+const TOperatorNames& TOperatorResolver::TreeNames() {
+  if (Notes().names_built) return Notes();
+  TTesselAO* larger = op_.Left() != nullptr ? op_.Left() : op_.Right();
+  TTesselAO* other = larger == op_.Left() ? op_.Right() : nullptr;
+  if (other != nullptr && other->FieldLinkCount() > larger->FieldLinkCount()) std::swap(larger, other);
+  std::shared_ptr<TNameLevels> names;
+  std::int32_t level = 0;
+  if (larger != nullptr) {
+    const TOperatorNames& below = TOperatorResolver(*larger).TreeNames();
+    names = below.names;
+    level = below.level + 1;
+  } else {
+    names = std::make_shared<TNameLevels>();
   }
-  TNameMask bits;
-  bits.Reset(static_cast<std::size_t>(op_.FieldLinkCount()), words);
+  const auto add = [&](const std::string& text) { names->Add(AnsiUpperHash(text), level); };
   // Links named as their inputs' links add no name but the empty title.
   const std::int32_t first_own = op_.LinksMirrorInputs() ? op_.FieldLinkCount() : op_.MirroredLinkCount();
-  if (first_own > 0 || op_.FieldLinkCount() == 0) bits.Add(AnsiUpperHash(""));
+  if (first_own > 0 || op_.FieldLinkCount() == 0) add("");
   for (std::int32_t link_no = first_own; link_no < op_.FieldLinkCount(); ++link_no) {
     const TTesselFieldLink& link = op_.FieldLink(link_no);
     const TTesselFieldLink* source = nullptr;
@@ -357,37 +368,37 @@ const TNameMask& TOperatorResolver::NameBits() {
     if (TOperatorNames::ReaderSide(op_, link_no) >= 0 && input_link < input->FieldLinkCount()) {
       source = &input->FieldLink(input_link);
     }
-    // A name the input link has is in the input's bits already.
+    // A name the input link has is among the input's names already.
     for (const std::string* text : {&link.Name, &link.OriginalName, &link.DisplayName}) {
       if (source == nullptr ||
           (*text != source->Name && *text != source->OriginalName && *text != source->DisplayName)) {
-        bits.Add(AnsiUpperHash(*text));
+        add(*text);
       }
     }
   }
-  for (TTesselAO* input : {op_.Left(), op_.Right()}) {
-    if (input == nullptr) continue;
-    const TNameMask& below = TOperatorResolver(*input).NameBits();
-    if (below.WordCount() == bits.WordCount() || input->Left() != nullptr || input->Right() != nullptr) {
-      bits.Merge(below);
-      continue;
+  if (other != nullptr && other->Left() == nullptr && other->Right() == nullptr) {
+    // A table's few names go in themselves, without a set of its own.
+    std::vector<const TTesselFieldLink*> links;
+    other->CollectFieldLinks(links);
+    for (const TTesselFieldLink* link : links) {
+      for (const std::string* text : {&link->Name, &link->OriginalName, &link->DisplayName}) add(*text);
     }
-    // A table's few names go in themselves: its small mask, repeated, would
-    // set its bits once a copy, and a thousand tables would fill the mask.
-    for (std::int32_t link_no = 0; link_no < input->FieldLinkCount(); ++link_no) {
-      const TTesselFieldLink& link = input->FieldLink(link_no);
-      for (const std::string* text : {&link.Name, &link.OriginalName, &link.DisplayName}) {
-        bits.Add(AnsiUpperHash(*text));
-      }
-    }
+    if (links.empty()) add("");
+  } else if (other != nullptr) {
+    const TOperatorNames& beside = TOperatorResolver(*other).TreeNames();
+    beside.names->ForEach(beside.level, [&](std::uint64_t hash) { names->Add(hash, level); });
   }
   TOperatorNames& notes = Notes();
-  notes.name_mask = std::move(bits);
-  notes.mask_built = true;
-  return notes.name_mask;
+  notes.names = std::move(names);
+  notes.level = level;
+  notes.names_built = true;
+  return notes;
 }
 
-bool TOperatorResolver::MayBeNamed(std::uint64_t hash) { return NameBits().MayHave(hash); }
+bool TOperatorResolver::MayBeNamed(std::uint64_t hash) {
+  const TOperatorNames& notes = TreeNames();
+  return notes.names->Has(hash, notes.level);
+}
 
 std::int32_t TOperatorResolver::Find(std::string_view name, std::string_view qualifier, bool keep_hidden,
                                      std::vector<std::int32_t>* found, bool make_visible) {

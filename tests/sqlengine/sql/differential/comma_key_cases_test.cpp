@@ -337,4 +337,23 @@ TEST_F(CommaChainPartsTest, AmbiguousAndUnknownNamesAtEveryDepthAreRefused) {
     EXPECT_EQ(RunError(sql, &message), 30144) << sql << ": " << message;
   }
 }
+
+// A join of a comma chain shows a few of the many columns below it, in the
+// order the select list names them rather than the tables': each shown
+// column must read its own table's value, the rest none.
+TEST_F(CommaKeyCasesTest, ColumnsShownOutOfTableOrderGiveSqlitesRows) {
+  MakeKeyTables();
+  ExpectSameRows({
+      // Last table's column first, the first table's last.
+      {"select kd.e, kc.c, kb.qb, ka.pa from ka, kb, kc, kd where kb.a = ka.a and kc.b = kb.b and kd.d = kc.id"},
+      // A column named twice, one shown by the WHERE alone.
+      {"select kc.id, ka.id, kc.id from ka, kb, kc where kb.a = ka.a and kc.b = kb.b and kb.qb > 'q1'"},
+      // Columns of the middle of the chain only, inside expressions.
+      {"select kb.id * 10 + kc.c, kb.qb from ka, kb, kc, kd where kb.a = ka.a and kc.b = kb.b and kd.d = kc.id"},
+      // No column shown at all.
+      {"select count(*) from ka, kb, kc, kd where kb.a = ka.a and kc.b = kb.b and kd.d = kc.id"},
+      {"select x.pa, y.pa, kb.id from ka x, kb, ka y where y.b = kb.b and kb.a = x.a"},
+  });
+}
+
 }  // namespace

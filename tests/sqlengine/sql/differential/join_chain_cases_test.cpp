@@ -250,4 +250,70 @@ TEST_F(JoinChainCasesTest, DistinctNameChainsThatMaterialiseGroupOrMergeGiveSqli
   }
 }
 
+// Chains of distinct names in every place a join can stand: a condition
+// at the top that names the first table, a column chosen twice, a chain
+// inside a derived table, nested to the right (the larger input on the
+// right) or both ways, under a UNION and a grouping; a name no table has
+// and one two tables have are refused as SQLite refuses them.
+TEST_F(JoinChainCasesTest, ChainsInEveryPlaceReadTheirColumnsAsSqlite) {
+  constexpr int kDistinctTables = 24;
+  for (int table = 1; table <= kDistinctTables; ++table) {
+    const std::string number = std::to_string(table);
+    Both("create table u" + number + " (a" + number + " integer, b" + number + " integer)");
+    for (int row = 1; row <= 6; ++row) {
+      if (table % 4 == 0 && row == 1 + table % 6) continue;
+      Both("insert into u" + number + " values (" + std::to_string(row) + ", " +
+           std::to_string(row + (table % 3 == 0 ? 1 : 0)) + ")");
+    }
+  }
+  Both("create table d (a1 integer, e integer)");
+  Both("insert into d values (2, 20)");
+  Both("insert into d values (5, 50)");
+  const auto chain = [](const std::string& kind, int from, int to) {
+    std::string text = "u" + std::to_string(from);
+    for (int table = from + 1; table <= to; ++table) {
+      const std::string number = std::to_string(table);
+      text += " " + kind + " join u" + number + " on a" + number + " = b" + std::to_string(table - 1);
+    }
+    return text;
+  };
+  // "u1 left join (u2 left join (... u`to`) on a3 = b2) on a2 = b1".
+  const auto nested = [](int from, int to) {
+    std::string text = "u" + std::to_string(to);
+    for (int table = to - 1; table >= from; --table) {
+      const std::string number = std::to_string(table);
+      const std::string right = table + 1 == to ? text : "(" + text + ")";
+      text = "u" + number + " left join " + right + " on a" + std::to_string(table + 1) + " = b" + number;
+    }
+    return text;
+  };
+  const std::string left = " from " + chain("left", 1, kDistinctTables);
+  const std::string right = " from " + nested(1, kDistinctTables);
+  const std::string bushy = " from (" + chain("left", 1, 12) + ") left join (" + chain("left", 13, 24) + ") on a13 = b12";
+  ExpectSameRows({
+      {"select a1, b1, a24, b24" + left + " and b1 > 2"},
+      {"select a1, b23, a24" + left + " and a1 < b23 + a24 - 4"},
+      {"select a1, a24, b12, a1, b12, a24, b1 as b" + left},
+      {"select s.a1, s.b20, a21, b22 from (select a1, b20" + left.substr(0, left.find(" left join u21")) +
+       ") s left join u21 on a21 = s.b20 left join u22 on a22 = b21"},
+      {"select a1, b12, a6, u20.a20, b24" + right},
+      {"select count(*), count(a24), sum(b13)" + right},
+      {"select d.a1, u1.a1, e, b24 from d left join (" + nested(1, kDistinctTables) + ") on u1.a1 = d.a1"},
+      {"select a1, b12, a13, b24" + bushy + " where b12 is not null or a24 is null"},
+      {"select a1, b10 from " + chain("left", 1, 10) + " union select a3, b5 from " + chain("inner", 3, 5)},
+      {"select a20, count(*), sum(b1) from " + chain("left", 1, 20) + " group by a20"},
+      {"select a1, b10 from " + chain("inner", 1, 10) + " where b1 > 1 and a10 < 6"},
+  });
+  for (const std::string& select : {"select b23, a1, a24" + left, "select u2.*, b24" + right,
+                                    "select a13, b1" + bushy}) {
+    EXPECT_EQ(Run(select).columns, LiteTitles(select)) << select;
+  }
+  for (const std::string& refused :
+       {"select zz" + left, "select zz" + right, "select a1 from d left join (" + nested(1, 8) + ") on e = b8",
+        "select a1 from (" + nested(1, 8) + ") left join d on e = b8"}) {
+    EXPECT_FALSE(Lite(refused).has_value()) << refused;
+    EXPECT_THROW(Run(refused), ETesselException) << refused;
+  }
+}
+
 }  // namespace
