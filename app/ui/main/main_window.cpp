@@ -230,8 +230,11 @@ void TFormMain::ConnectReportActions() {
          ExportWorkbook(module, port, UserDataFolder() + "Kelvora/Mirol/Експорт/");
        }},
   };
-  for (const auto& [name, flow] : report_flows) {
-    connect(Action(name), &QAction::triggered, this, [this, flow] {
+  // A structured binding cannot be captured by every compiler we build
+  // with, so the flow is copied out by name.
+  for (const auto& report_flow : report_flows) {
+    const auto flow = report_flow.second;
+    connect(Action(report_flow.first), &QAction::triggered, this, [this, flow] {
       Guarded([&] {
         TQtReportPort report_port(port_, this);
         flow(module_, report_port);
