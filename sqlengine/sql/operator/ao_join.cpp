@@ -503,16 +503,20 @@ bool TTesselAOJoin::ChooseProbing() {
   return true;
 }
 
-std::int64_t TTesselAOJoin::DrivingRowEstimate() const {
-  TTesselAO* input = driving_;
-  while (input->Streamed()) {
-    // Only joins stream; before it runs, a RIGHT join is known to be driven
-    // by its right input, any other is taken as driven by its left.
-    const auto* join = dynamic_cast<const TTesselAOJoin*>(input);
-    if (join == nullptr) break;
-    input = join->JoinType() == TTesselJoinType::kRight ? join->Right() : join->Left();
+std::int64_t TTesselAOJoin::DrivingRowEstimate() const { return RowEstimateOf(*driving_); }
+
+std::int64_t TTesselAOJoin::RowEstimateOf(TTesselAO& input) {
+  // Only joins stream; before it runs, a RIGHT join is known to be driven
+  // by its right input, any other is taken as driven by its left.
+  auto* join = input.Streamed() ? dynamic_cast<TTesselAOJoin*>(&input) : nullptr;
+  if (join == nullptr) return input.GetRecordCount();
+  // Each join of a streamed chain asks it of the chain below it: kept, so
+  // that the chain is walked once, not once per join.
+  if (join->streamed_row_estimate_ < 0) {
+    join->streamed_row_estimate_ =
+        RowEstimateOf(join->JoinType() == TTesselJoinType::kRight ? *join->Right() : *join->Left());
   }
-  return input->GetRecordCount();
+  return join->streamed_row_estimate_;
 }
 
 void TTesselAOJoin::PrepareInputs() {

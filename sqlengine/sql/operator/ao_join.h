@@ -169,6 +169,9 @@ class TTesselAOJoin : public TTesselAO {
   // The driving side's rows, or, for a streamed input, those of the input
   // that drives it.
   std::int64_t DrivingRowEstimate() const;
+  // The rows of `input`, or, for a streamed join, those of the input taken
+  // as driving it, followed down; a join's answer is kept.
+  static std::int64_t RowEstimateOf(TTesselAO& input);
   // The lookup rows of the current driving row's key, into entries_.
   void ProbeLookup();
   // The index a probe walks without a search plan, when the lookup cursor
@@ -226,6 +229,8 @@ class TTesselAOJoin : public TTesselAO {
   std::vector<TSource> link_sources_;
   // Or, when CollectShownSources made them, only the shown links' sources.
   std::vector<std::pair<std::int32_t, TSource>> shown_sources_;
+  // RowEstimateOf this join while it streams; -1 until asked.
+  std::int64_t streamed_row_estimate_ = -1;
   TPhase phase_ = TPhase::kDone;
   std::int32_t entry_ = -1;                 // the current or next candidate partner; -1 none
   std::int32_t unmatched_ = -1;             // FULL, second phase: the entry shown
