@@ -40,12 +40,6 @@ bool Contains(const std::vector<std::int32_t>& numbers, std::int32_t number) {
   return std::find(numbers.begin(), numbers.end(), number) != numbers.end();
 }
 
-// Every column reference of the tree, in order.
-void CollectFields(TTesselExprNode& node, std::vector<TTesselExprNodeField*>& fields) {
-  if (auto* field = node.AsField()) fields.push_back(field);
-  for (std::int32_t child = 0; child < node.ChildCount(); ++child) CollectFields(node.Child(child), fields);
-}
-
 }  // namespace
 
 TTesselAO::TTesselAO(TTesselAOEnvironment& environment, std::unique_ptr<TTesselAO> left,
@@ -440,7 +434,7 @@ bool TTesselAO::FindLinkSource(std::int32_t link_no, TTesselCursor*& cursor, std
 void TTesselAO::BindThroughLinks(TTesselExpression& expression, TTesselCursor* cursor) {
   if (expression.IsEmpty()) return;
   std::vector<TTesselExprNodeField*> fields;
-  CollectFields(*expression.Root(), fields);
+  CollectFieldNodes(*expression.Root(), fields);
   for (TTesselExprNodeField* field : fields) {
     TTesselCursor* source = nullptr;
     std::int32_t field_no = -1;

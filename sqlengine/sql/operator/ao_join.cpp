@@ -20,15 +20,6 @@
 #include "sqlengine/storage/value/field_types.h"
 #include "sqlengine/storage/value/value_convert.h"
 
-namespace {
-
-void CollectFields(TTesselExprNode& node, std::vector<TTesselExprNodeField*>& fields) {
-  if (auto* field = node.AsField()) fields.push_back(field);
-  for (std::int32_t child = 0; child < node.ChildCount(); ++child) CollectFields(node.Child(child), fields);
-}
-
-}  // namespace
-
 TTesselAOJoin::TTesselAOJoin(std::unique_ptr<TTesselAO> left, bool natural, TTesselJoinType type,
                              std::unique_ptr<TTesselAO> right)
     : TTesselAO(std::move(left), std::move(right)), type_(type), natural_(natural), merge_pairs_(natural) {
@@ -219,7 +210,7 @@ const TTesselAOJoin::TSource* TTesselAOJoin::LinkSource(std::int32_t link_no) co
 void TTesselAOJoin::BindToInputs(TTesselExpression& expression, bool must_bind) {
   if (expression.IsEmpty()) return;
   std::vector<TTesselExprNodeField*> fields;
-  CollectFields(*expression.Root(), fields);
+  CollectFieldNodes(*expression.Root(), fields);
   for (TTesselExprNodeField* field : fields) {
     TSource source;
     const std::int32_t link_no = field->Link();
