@@ -12,7 +12,9 @@
 #ifndef MIROL_SQLENGINE_SQL_EXPRESSION_EXPR_NODE_FIELD_H
 #define MIROL_SQLENGINE_SQL_EXPRESSION_EXPR_NODE_FIELD_H
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "sqlengine/sql/expression/expr_node.h"
 
@@ -61,5 +63,18 @@ class TTesselExprNodeField final : public TTesselExprNode {
   std::int32_t size_ = 0;
   std::int32_t link_no_ = -1;              // see SetLink
 };
+
+// The column nodes of the tree under `node`, each node before its
+// children: the columns an expression reads, for the planner that names
+// them and the operators that bind them. A const tree gives const nodes.
+template <typename TField>
+void CollectFieldNodes(TTesselExprNode& node, std::vector<TField*>& fields) {
+  if (TTesselExprNodeField* field = node.AsField()) fields.push_back(field);
+  for (std::int32_t child = 0; child < node.ChildCount(); ++child) CollectFieldNodes(node.Child(child), fields);
+}
+inline void CollectFieldNodes(const TTesselExprNode& node, std::vector<const TTesselExprNodeField*>& fields) {
+  if (const TTesselExprNodeField* field = node.AsField()) fields.push_back(field);
+  for (std::int32_t child = 0; child < node.ChildCount(); ++child) CollectFieldNodes(node.Child(child), fields);
+}
 
 #endif  // MIROL_SQLENGINE_SQL_EXPRESSION_EXPR_NODE_FIELD_H

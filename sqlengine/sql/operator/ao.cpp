@@ -40,12 +40,6 @@ bool Contains(const std::vector<std::int32_t>& numbers, std::int32_t number) {
   return std::find(numbers.begin(), numbers.end(), number) != numbers.end();
 }
 
-// Every column reference of the tree, in order.
-void CollectFields(TTesselExprNode& node, std::vector<TTesselExprNodeField*>& fields) {
-  if (auto* field = node.AsField()) fields.push_back(field);
-  for (std::int32_t child = 0; child < node.ChildCount(); ++child) CollectFields(node.Child(child), fields);
-}
-
 }  // namespace
 
 TTesselAO::TTesselAO(TTesselAOEnvironment& environment, std::unique_ptr<TTesselAO> left,
@@ -440,7 +434,7 @@ bool TTesselAO::FindLinkSource(std::int32_t link_no, TTesselCursor*& cursor, std
 void TTesselAO::BindThroughLinks(TTesselExpression& expression, TTesselCursor* cursor) {
   if (expression.IsEmpty()) return;
   std::vector<TTesselExprNodeField*> fields;
-  CollectFields(*expression.Root(), fields);
+  CollectFieldNodes(*expression.Root(), fields);
   for (TTesselExprNodeField* field : fields) {
     TTesselCursor* source = nullptr;
     std::int32_t field_no = -1;
@@ -571,6 +565,7 @@ void TTesselAO::SetResultCursor(std::unique_ptr<TTesselLocalCursor> cursor, TTes
 }
 
 void TTesselAO::ForgetNames() {
+  links_settled_ = false;
   for (TTesselAO* op = this; op != nullptr; op = op->parent_) {
     // It and every one above forget theirs when their inputs are done.
     if (op->inputs_running_) break;
@@ -582,6 +577,7 @@ void TTesselAO::ForgetNames() {
 }
 
 void TTesselAO::LinkAppended() {
+  links_settled_ = false;
   source_names_.clear();
   unique_names_.reset();
   links_mirror_inputs_ = false;
@@ -597,6 +593,7 @@ void TTesselAO::LinkAppended() {
 }
 
 void TTesselAO::TitleChanged(std::int32_t link_no, const std::string& old_title) {
+  links_settled_ = false;
   links_mirror_inputs_ = false;
   if (name_notes_ != nullptr) name_notes_->OwnLinkChanged(*this, link_no, &old_title);
   const std::string& title = FieldLink(link_no).DisplayName;
@@ -693,9 +690,7 @@ void TTesselAO::OwnLinksOfDyingInputs() {
   std::vector<TTesselFieldLink> links = std::move(left->field_links_);
   left->field_links_.clear();
   links.erase(links.begin() + mirrored_left_, links.end());
-  // No reserve: the room the vector grows by goes up the chain with it,
-  // where making it exact would move every link again at each join.
-  for (std::int32_t link_no = 0; link_no < mirrored_left_; ++link_no) {
+  const auto take = [&](std::int32_t link_no) {
     TTesselFieldLink& link = links[static_cast<std::size_t>(link_no)];
     if (link.OriginalName.empty()) link.OriginalName = link.Name;
     link.DisplayName.clear();
@@ -705,9 +700,27 @@ void TTesselAO::OwnLinksOfDyingInputs() {
     link.SourceCursor = nullptr;
     link.SourceFieldNo = link_no;
     link.Hidden = true;
+  };
+  // A settled link stays so: nothing reads it before FinishResultTable,
+  // which leaves it reading nothing. Only the loose ones need a look, which
+  // in a chain spares a walk over every link below each join.
+  std::vector<std::int32_t> loose;
+  const bool settled = left->links_settled_;
+  if (settled) {
+    for (const std::int32_t link_no : left->loose_links_) {
+      if (link_no >= mirrored_left_) break;
+      take(link_no);
+      loose.push_back(link_no);
+    }
+  } else {
+    // No reserve: the room the vector grows by goes up the chain with it,
+    // where making it exact would move every link again at each join.
+    for (std::int32_t link_no = 0; link_no < mirrored_left_; ++link_no) take(link_no);
   }
   for (const std::int32_t link_no : mirrored_shown_list_) {
-    if (link_no < mirrored_left_) links[static_cast<std::size_t>(link_no)].Hidden = false;
+    if (link_no >= mirrored_left_) continue;
+    links[static_cast<std::size_t>(link_no)].Hidden = false;
+    if (settled) loose.push_back(link_no);
   }
   std::vector<const TTesselFieldLink*> right_links;
   right_->CollectFieldLinks(right_links, mirrored_links_ - mirrored_left_);
@@ -716,7 +729,14 @@ void TTesselAO::OwnLinksOfDyingInputs() {
                        link_no - mirrored_left_);
     links.back().Hidden = LinkHidden(link_no);
   }
+  const std::int32_t first_right = mirrored_left_;
   KeepOwnedLinks(links);
+  if (!settled) return;
+  std::sort(loose.begin(), loose.end());
+  loose.erase(std::unique(loose.begin(), loose.end()), loose.end());
+  for (std::int32_t link_no = first_right; link_no < FieldLinkCount(); ++link_no) loose.push_back(link_no);
+  loose_links_ = std::move(loose);
+  links_settled_ = true;
 }
 
 void TTesselAO::KeepOwnedLinks(std::vector<TTesselFieldLink>& links) {

@@ -156,6 +156,7 @@ class TTesselAO {
   // ---- Columns ---------------------------------------------------------------------------
   // Makes a link a column of the result (its name resolved here).
   void ShowLink(std::int32_t link_no) {
+    links_settled_ = false;
     if (link_no < mirrored_links_) {
       if (!mirrored_shown_[static_cast<std::size_t>(link_no)]) mirrored_shown_list_.push_back(link_no);
       mirrored_shown_[static_cast<std::size_t>(link_no)] = true;
@@ -603,6 +604,14 @@ class TTesselAO {
   // join shows a few of the many links below it.
   std::vector<std::int32_t> mirrored_shown_list_;
   bool result_eof_ = true;             // navigation over the result
+  // Whether every link but loose_links_ is settled: hidden, reading
+  // nothing, with no expression or title, and its original name set. A
+  // materialised join of a chain holds every link below it, of which only
+  // its columns are not settled: the join above takes the links over and
+  // finishes them looking at the loose ones alone. Any change of a link
+  // drops it (ForgetNames, ShowLink, a link appended or retitled).
+  bool links_settled_ = false;
+  std::vector<std::int32_t> loose_links_;  // ascending
 };
 
 #endif  // MIROL_SQLENGINE_SQL_OPERATOR_AO_H

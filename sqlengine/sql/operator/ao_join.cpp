@@ -20,15 +20,6 @@
 #include "sqlengine/storage/value/field_types.h"
 #include "sqlengine/storage/value/value_convert.h"
 
-namespace {
-
-void CollectFields(TTesselExprNode& node, std::vector<TTesselExprNodeField*>& fields) {
-  if (auto* field = node.AsField()) fields.push_back(field);
-  for (std::int32_t child = 0; child < node.ChildCount(); ++child) CollectFields(node.Child(child), fields);
-}
-
-}  // namespace
-
 TTesselAOJoin::TTesselAOJoin(std::unique_ptr<TTesselAO> left, bool natural, TTesselJoinType type,
                              std::unique_ptr<TTesselAO> right)
     : TTesselAO(std::move(left), std::move(right)), type_(type), natural_(natural), merge_pairs_(natural) {
@@ -187,10 +178,39 @@ void TTesselAOJoin::AppendSources(std::vector<TSource>& sources, bool hidden_too
   }
 }
 
+std::vector<std::int32_t> TTesselAOJoin::ShownLinks() const {
+  std::vector<std::int32_t> shown = MirroredShownLinks();
+  std::sort(shown.begin(), shown.end());
+  for (std::int32_t link_no = MirroredLinkCount(); link_no < FieldLinkCount(); ++link_no) {
+    if (!LinkHidden(link_no)) shown.push_back(link_no);
+  }
+  return shown;
+}
+
+void TTesselAOJoin::CollectShownSources() {
+  const std::vector<std::int32_t> shown = ShownLinks();
+  shown_sources_.reserve(shown.size());
+  for (const std::int32_t link_no : shown) {
+    TSource source;
+    FindSource(link_no, source);
+    shown_sources_.emplace_back(link_no, source);
+  }
+}
+
+const TTesselAOJoin::TSource* TTesselAOJoin::LinkSource(std::int32_t link_no) const {
+  if (link_no < 0) return nullptr;
+  if (static_cast<std::size_t>(link_no) < link_sources_.size()) return &link_sources_[static_cast<std::size_t>(link_no)];
+  const auto at = std::lower_bound(shown_sources_.begin(), shown_sources_.end(), link_no,
+                                   [](const std::pair<std::int32_t, TSource>& entry, std::int32_t no) {
+                                     return entry.first < no;
+                                   });
+  return at != shown_sources_.end() && at->first == link_no ? &at->second : nullptr;
+}
+
 void TTesselAOJoin::BindToInputs(TTesselExpression& expression, bool must_bind) {
   if (expression.IsEmpty()) return;
   std::vector<TTesselExprNodeField*> fields;
-  CollectFields(*expression.Root(), fields);
+  CollectFieldNodes(*expression.Root(), fields);
   for (TTesselExprNodeField* field : fields) {
     TSource source;
     const std::int32_t link_no = field->Link();
@@ -265,6 +285,7 @@ void TTesselAOJoin::Materialize() {
   lookup_cursor_ = nullptr;
   probe_cursor_ = nullptr;
   link_sources_.clear();
+  shown_sources_.clear();
   probe_key_.reset();
   driving_ = nullptr;
 }
@@ -301,14 +322,11 @@ void TTesselAOJoin::FillJoinedRows() {
   for (First(); !Eof(); Next()) {
     if (columns.empty()) {
       // Once the join runs its columns' cursors are known (DoFirst).
-      for (std::int32_t link_no = 0; link_no < FieldLinkCount(); ++link_no) {
-        if (LinkHidden(link_no)) continue;
+      for (const std::int32_t link_no : ShownLinks()) {
         const auto column = static_cast<std::int32_t>(columns.size());
         const TTesselFieldDef& field = fields.GetItem(column);
         TColumn plan{link_no, nullptr, -1, 0, field.DataOffset(), field.DataSize()};
-        const TSource* source = static_cast<std::size_t>(link_no) < link_sources_.size()
-                                    ? &link_sources_[static_cast<std::size_t>(link_no)]
-                                    : nullptr;
+        const TSource* source = LinkSource(link_no);
         if (source != nullptr && source->cursor != nullptr && source->cursor->RecordBuffer() != nullptr) {
           const TTesselFieldDef& from = source->cursor->FieldDefs().GetItem(source->field_no);
           if (from.DataType() == field.DataType() && from.DataSize() == field.DataSize()) {
@@ -476,16 +494,20 @@ bool TTesselAOJoin::ChooseProbing() {
   return true;
 }
 
-std::int64_t TTesselAOJoin::DrivingRowEstimate() const {
-  TTesselAO* input = driving_;
-  while (input->Streamed()) {
-    // Only joins stream; before it runs, a RIGHT join is known to be driven
-    // by its right input, any other is taken as driven by its left.
-    const auto* join = dynamic_cast<const TTesselAOJoin*>(input);
-    if (join == nullptr) break;
-    input = join->JoinType() == TTesselJoinType::kRight ? join->Right() : join->Left();
+std::int64_t TTesselAOJoin::DrivingRowEstimate() const { return RowEstimateOf(*driving_); }
+
+std::int64_t TTesselAOJoin::RowEstimateOf(TTesselAO& input) {
+  // Only joins stream; before it runs, a RIGHT join is known to be driven
+  // by its right input, any other is taken as driven by its left.
+  auto* join = input.Streamed() ? dynamic_cast<TTesselAOJoin*>(&input) : nullptr;
+  if (join == nullptr) return input.GetRecordCount();
+  // Each join of a streamed chain asks it of the chain below it: kept, so
+  // that the chain is walked once, not once per join.
+  if (join->streamed_row_estimate_ < 0) {
+    join->streamed_row_estimate_ =
+        RowEstimateOf(join->JoinType() == TTesselJoinType::kRight ? *join->Right() : *join->Left());
   }
-  return input->GetRecordCount();
+  return join->streamed_row_estimate_;
 }
 
 void TTesselAOJoin::PrepareInputs() {
@@ -647,13 +669,11 @@ void TTesselAOJoin::SeekUnmatched() {
 }
 
 void TTesselAOJoin::GetFieldValue(TTesselVariant& value, std::int32_t link_no, bool allow_hidden, bool copy) {
-  if (!Materialized() && link_no >= 0 && link_no < static_cast<std::int32_t>(link_sources_.size())) {
-    const TSource& source = link_sources_[static_cast<std::size_t>(link_no)];
-    if (source.cursor != nullptr && (allow_hidden || !LinkHidden(link_no))) {
-      value.Clear(FieldTypeToDataType(FieldLink(link_no).FieldType));
-      source.cursor->GetFieldValue(value, source.field_no, copy, true);
-      return;
-    }
+  const TSource* source = Materialized() ? nullptr : LinkSource(link_no);
+  if (source != nullptr && source->cursor != nullptr && (allow_hidden || !LinkHidden(link_no))) {
+    value.Clear(FieldTypeToDataType(FieldLink(link_no).FieldType));
+    source->cursor->GetFieldValue(value, source->field_no, copy, true);
+    return;
   }
   TTesselAO::GetFieldValue(value, link_no, allow_hidden, copy);
 }
@@ -667,9 +687,18 @@ void TTesselAOJoin::DoFirst() {
   // A streamed join's rows are read by the join above, through that one's
   // sources: only the top of a chain resolves every link.
   link_sources_.clear();
+  shown_sources_.clear();
   if (!Streamed()) {
-    link_sources_.reserve(static_cast<std::size_t>(FieldLinkCount()));
-    AppendSources(link_sources_, false);
+    const auto running_join = [](const TTesselAO* input) {
+      const auto* join = dynamic_cast<const TTesselAOJoin*>(input);
+      return join != nullptr && !join->Materialized();
+    };
+    if (MirroredLinkCount() > 0 && !running_join(Left()) && !running_join(Right())) {
+      CollectShownSources();
+    } else {
+      link_sources_.reserve(static_cast<std::size_t>(FieldLinkCount()));
+      AppendSources(link_sources_, false);
+    }
   }
   if (type_ == TTesselJoinType::kCross) {
     Left()->First();

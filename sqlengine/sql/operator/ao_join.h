@@ -58,6 +58,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sqlengine/sql/operator/ao.h"
@@ -146,6 +147,16 @@ class TTesselAOJoin : public TTesselAO {
   // sources as a block, so that a chain of N joins costs one step per link
   // of the top, not one per link of every join below it.
   void AppendSources(std::vector<TSource>& sources, bool hidden_too) const;
+  // The sources of the shown links alone, ascending (shown_sources_), for
+  // a join that mirrors its inputs' links and runs no join below it: a
+  // join of a comma chain mirrors every link below it and shows few, and
+  // a source per link made each join cost the whole chain's links.
+  void CollectShownSources();
+  // The links that are columns of the result, ascending, looking only at
+  // the mirrored ones shown here.
+  std::vector<std::int32_t> ShownLinks() const;
+  // The source found for a link at the join's start; null for none.
+  const TSource* LinkSource(std::int32_t link_no) const;
   // Binds the expression's columns to the cursors of the inputs.
   void BindToInputs(TTesselExpression& expression, bool must_bind);
   void ChooseDrivingSide();
@@ -158,6 +169,9 @@ class TTesselAOJoin : public TTesselAO {
   // The driving side's rows, or, for a streamed input, those of the input
   // that drives it.
   std::int64_t DrivingRowEstimate() const;
+  // The rows of `input`, or, for a streamed join, those of the input taken
+  // as driving it, followed down; a join's answer is kept.
+  static std::int64_t RowEstimateOf(TTesselAO& input);
   // The lookup rows of the current driving row's key, into entries_.
   void ProbeLookup();
   // The index a probe walks without a search plan, when the lookup cursor
@@ -213,6 +227,10 @@ class TTesselAOJoin : public TTesselAO {
   // empty while the join streams, since the join above reads the cursors
   // through its own.
   std::vector<TSource> link_sources_;
+  // Or, when CollectShownSources made them, only the shown links' sources.
+  std::vector<std::pair<std::int32_t, TSource>> shown_sources_;
+  // RowEstimateOf this join while it streams; -1 until asked.
+  std::int64_t streamed_row_estimate_ = -1;
   TPhase phase_ = TPhase::kDone;
   std::int32_t entry_ = -1;                 // the current or next candidate partner; -1 none
   std::int32_t unmatched_ = -1;             // FULL, second phase: the entry shown

@@ -789,19 +789,37 @@ void TTesselAO::FinishResultTable(const std::vector<std::string>& result_names,
     }
     cursor.SetProjectionOfFields(columns, display_names);
   }
+  // Every link reads the result now or nothing. Settled links read
+  // nothing already (links_settled_): only the loose ones are looked at,
+  // and those that stay loose are noted for the join above.
+  const bool settled = links_settled_;
+  std::vector<std::int32_t> loose = settled ? std::move(loose_links_) : std::vector<std::int32_t>();
+  std::vector<std::int32_t> still_loose;
   std::int32_t column = 0;
   ForgetNames();
-  for (TTesselFieldLink& link : field_links_) {
+  const auto finish = [&](std::int32_t link_no) {
+    TTesselFieldLink& link = field_links_[static_cast<std::size_t>(link_no)];
     link.Expression.reset();
     link.IsExpression = false;
     link.SourceOperator = nullptr;
     link.SourceCursor = nullptr;
-    if (link.Hidden) continue;
+    if (link.Hidden) {
+      if (!link.DisplayName.empty() || link.OriginalName.empty()) still_loose.push_back(link_no);
+      return;
+    }
     link.SourceCursor = &cursor;
     link.SourceFieldNo = column++;
+    still_loose.push_back(link_no);
+  };
+  if (settled) {
+    for (const std::int32_t link_no : loose) finish(link_no);
+  } else {
+    for (std::int32_t link_no = 0; link_no < static_cast<std::int32_t>(field_links_.size()); ++link_no) finish(link_no);
   }
   filter_.reset();
   empty_aggregate_row_ = false;
   materialized_ = true;
   FreeInputs();
+  loose_links_ = std::move(still_loose);
+  links_settled_ = true;
 }

@@ -17,18 +17,6 @@
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/base/name_set.h"
 
-namespace {
-
-// Every column reference of the tree, in order.
-void CollectFields(const TTesselExprNode& node, std::vector<TTesselExprNodeField*>& fields) {
-  if (const auto* field = node.AsField()) {
-    fields.push_back(const_cast<TTesselExprNodeField*>(field));
-  }
-  for (std::int32_t child = 0; child < node.ChildCount(); ++child) CollectFields(node.Child(child), fields);
-}
-
-}  // namespace
-
 TTesselBinder::TTesselBinder(std::vector<TTesselAO*> scope) : scope_(std::move(scope)) {}
 
 const std::vector<std::int32_t>* TTesselBinder::InputsNamed(std::uint64_t hash) const {
@@ -106,8 +94,8 @@ std::int32_t TTesselBinder::ResolveIn(TTesselAO& op, std::string_view name, std:
 
 bool TTesselBinder::BindsWholly(TTesselAO& op, const TTesselExprNode& condition) {
   if (condition.HasAggregate() && !op.EvaluatesAggregates()) return false;
-  std::vector<TTesselExprNodeField*> fields;
-  CollectFields(condition, fields);
+  std::vector<const TTesselExprNodeField*> fields;
+  CollectFieldNodes(condition, fields);
   std::vector<std::int32_t> found;
   for (const TTesselExprNodeField* field : fields) {
     found.clear();
@@ -117,8 +105,8 @@ bool TTesselBinder::BindsWholly(TTesselAO& op, const TTesselExprNode& condition)
 }
 
 void TTesselBinder::RefuseAmbiguousColumns(TTesselAO& op, const TTesselExprNode& condition) {
-  std::vector<TTesselExprNodeField*> fields;
-  CollectFields(condition, fields);
+  std::vector<const TTesselExprNodeField*> fields;
+  CollectFieldNodes(condition, fields);
   std::vector<std::int32_t> found;
   for (const TTesselExprNodeField* field : fields) {
     found.clear();
@@ -131,7 +119,7 @@ void TTesselBinder::RefuseAmbiguousColumns(TTesselAO& op, const TTesselExprNode&
 void TTesselBinder::BindExpression(TTesselAO& op, TTesselExpression& expression) {
   if (expression.IsEmpty()) return;
   std::vector<TTesselExprNodeField*> fields;
-  CollectFields(*expression.Root(), fields);
+  CollectFieldNodes(*expression.Root(), fields);
   for (const TTesselExprNodeField* field : fields) {
     // The inputs must keep the columns the expression reads.
     for (TTesselAO* input : {op.Left(), op.Right()}) {
@@ -155,9 +143,9 @@ void TTesselBinder::Filter(TTesselAO& op, std::unique_ptr<TTesselExpression> con
 
 bool TTesselBinder::FilterOwnCondition(TTesselAO& op, TTesselExpression& condition) {
   assert(op.Left() == nullptr && op.Right() == nullptr && !condition.IsEmpty());
-  const TTesselExprNode& root = *condition.Root();
+  TTesselExprNode& root = *condition.Root();
   std::vector<TTesselExprNodeField*> fields;
-  CollectFields(root, fields);
+  CollectFieldNodes(root, fields);
   // Every column is looked at, so that a name several columns have is
   // refused whether or not an earlier one is missing.
   bool wholly = !root.HasAggregate() || op.EvaluatesAggregates();

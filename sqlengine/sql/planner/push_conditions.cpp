@@ -163,11 +163,6 @@ bool PassesNamesThrough(const TTesselAO& op) {
          !op.MergesPairs() && op.FieldLinkCount() == op.Left()->FieldLinkCount() + op.Right()->FieldLinkCount();
 }
 
-void CollectFields(const TTesselExprNode& node, std::vector<const TTesselExprNodeField*>& fields) {
-  if (const auto* field = node.AsField()) fields.push_back(field);
-  for (std::int32_t child = 0; child < node.ChildCount(); ++child) CollectFields(node.Child(child), fields);
-}
-
 // The joins at the top of a tree that pass names through, and the
 // operators right below them (the units, whose own trees are not looked
 // into here). Each column a condition names is resolved once among the
@@ -313,7 +308,7 @@ bool PushThroughRegion(TTesselExpression& condition, TTesselAO& target) {
   std::vector<std::vector<const TTesselExprNodeField*>> part_fields(part_nodes.size());
   for (std::size_t part_no = 0; part_no < part_nodes.size(); ++part_no) {
     if (part_nodes[part_no]->HasAggregate()) return false;
-    CollectFields(*part_nodes[part_no], part_fields[part_no]);
+    CollectFieldNodes(*part_nodes[part_no], part_fields[part_no]);
     for (const TTesselExprNodeField* field : part_fields[part_no]) {
       if (field->FieldName() == "*" || field->FieldName().empty()) return false;
     }

@@ -316,4 +316,55 @@ TEST_F(JoinChainCasesTest, ChainsInEveryPlaceReadTheirColumnsAsSqlite) {
   }
 }
 
+
+// A comma chain whose every join makes a table of its rows, the join above
+// taking over the columns of the one below: columns of inner tables that
+// only the top reads, columns that only a condition above the join reads,
+// a star over the chain, an order by inner columns, a count that reads no
+// column, and the chain listed against the order it runs in; SQLite's rows
+// (ordered where the query fixes the order) and titles.
+TEST_F(JoinChainCasesTest, CommaChainsWhoseJoinsMakeTablesReadEveryColumnAsSqlite) {
+  constexpr int kCommaTables = 40;
+  for (int table = 1; table <= kCommaTables; ++table) {
+    const std::string number = std::to_string(table);
+    Both("create table u" + number + " (a" + number + " integer, b" + number + " integer)");
+    for (int row = 1; row <= 6; ++row) {
+      // Every third table turns the rows round, every eleventh lacks one.
+      if (table % 11 == 0 && row == 1 + table % 6) continue;
+      const int b = table % 3 == 0 ? row % 6 + 1 : row;
+      Both("insert into u" + number + " values (" + std::to_string(row) + ", " + std::to_string(b) + ")");
+    }
+  }
+  // "from u1, u2, ... where a2 = b1 and ...", the FROM list forwards or
+  // backwards.
+  const auto comma = [](int count, bool backwards) {
+    std::string from;
+    std::string where;
+    for (int table = 1; table <= count; ++table) {
+      const std::string name = "u" + std::to_string(backwards ? count + 1 - table : table);
+      from += (from.empty() ? " from " : ", ") + name;
+      if (table == 1) continue;
+      where += (table == 2 ? " where a" : " and a") + std::to_string(table) + " = b" + std::to_string(table - 1);
+    }
+    return from + where;
+  };
+  const std::string chain = comma(kCommaTables, false);
+  const std::string backwards = comma(kCommaTables, true);
+  ExpectSameRows({
+      {"select a1, b7, a17, b29, a33, b40" + chain},
+      {"select a1, b40" + chain + " and a5 + b30 > 7"},
+      {"select a1, b40" + chain + " and (b12 < 3 or a38 > 4)"},
+      {"select *" + comma(24, false)},
+      {"select u9.*, u31.*, b2" + chain},
+      {"select b20, a1, b40" + chain + " order by b20 desc, a1", "", true},
+      {"select a1, a25 * 10 + b3 as v" + chain + " order by v", "", true},
+      {"select count(*), sum(b40), sum(a13)" + chain},
+      {"select a1, b19, b40" + backwards},
+      {"select *" + comma(16, true)},
+  });
+  for (const std::string& select : {"select u9.*, b2, a40" + chain, "select *" + comma(12, true)}) {
+    EXPECT_EQ(Run(select).columns, LiteTitles(select)) << select;
+  }
+}
+
 }  // namespace
