@@ -105,7 +105,10 @@ void TTesselLocalCursor::OpenTable(const TTesselFieldDefs& fields, const TTessel
   SetToBegin();
   CopyTableDefs(*table);
   open_blobs_.emplace();
-  SetRecordBitmap(std::make_unique<TTesselRecordBitmap>(table));
+  // The row list is made when a filter or range first restricts the rows;
+  // a plain read never needs one. One left from a table parked before is
+  // not this table's.
+  SetRecordBitmap(nullptr);
   SetOpened(true);
   opened_on_table_data_ = false;
 }
@@ -120,7 +123,7 @@ void TTesselLocalCursor::OpenTableData(TTesselTableData& table) {
   CopyTableDefs(table);
   open_blobs_.emplace();
   InitFieldDefs();
-  SetRecordBitmap(std::make_unique<TTesselRecordBitmap>(&table));
+  SetRecordBitmap(nullptr);  // made when first needed, as for OpenTable
   SetOpened(true);
   opened_on_table_data_ = true;
 }

@@ -133,7 +133,7 @@ std::unique_ptr<TTesselExprNode> TTesselExpressionParser::Memoised(TMemoProducti
   const std::int32_t start = Save();
   const std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(start)) << 8) |
                             static_cast<std::uint8_t>(production);
-  if (const auto failure = failed_.find(key); failure != failed_.end()) {
+  if (const auto failure = failed_.empty() ? failed_.end() : failed_.find(key); failure != failed_.end()) {
     if (failure->second.token.has_value()) {
       lexer_.MoveToToken(failure->second.index);
       token_ = *failure->second.token;

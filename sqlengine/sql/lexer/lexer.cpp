@@ -640,12 +640,20 @@ bool TTesselLexer::NextStatement() {
 }
 
 const TTesselLexer::TPiece& TTesselLexer::Piece(std::int32_t number) const {
-  TPiece* oldest = &pieces_[0];
   for (TPiece& piece : pieces_) {
     if (piece.Number == number) {
       piece.Used = ++uses_;
       return piece;
     }
+  }
+  return ReadPiece(number);
+}
+
+// Out of line: every token read asks for its piece, which is nearly always
+// kept, and the reading's frame made each of those asks pay for it.
+[[gnu::noinline]] const TTesselLexer::TPiece& TTesselLexer::ReadPiece(std::int32_t number) const {
+  TPiece* oldest = &pieces_[0];
+  for (TPiece& piece : pieces_) {
     if (piece.Used < oldest->Used) oldest = &piece;
   }
   // Read again from where the piece starts; the statement showed its

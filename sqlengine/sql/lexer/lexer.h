@@ -176,6 +176,8 @@ class TTesselLexer {
   void Adopt(TTesselLexedStatement&& statement);
   // The piece of tokens `number`, read again from the text when no longer kept.
   const TPiece& Piece(std::int32_t number) const;
+  // Piece's reading of a piece no longer kept, in place of the oldest.
+  const TPiece& ReadPiece(std::int32_t number) const;
   void ClearPieces();
 
   // The text read and the texts its tokens point into; shared with the

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -28,6 +29,25 @@ using TOp = TTesselSeekOperator;
 struct TKeyBuffer {
   alignas(8) std::uint8_t bytes[kTesselMaxStoredKeySize];
 };
+
+// The last entry of the run that starts at `first_entry` of a leaf, when
+// an entry above the key follows it in that leaf; else -1, the run may go
+// on in the next leaf. `entry_vs_key` orders an entry against the key.
+template <typename TEntryVsKey>
+std::int32_t LastOfRunInLeaf(const TTesselBTreePage& leaf, std::int32_t first_entry, const TEntryVsKey& entry_vs_key) {
+  const std::int32_t count = leaf.GetCount();
+  std::int32_t low = first_entry + 1;
+  std::int32_t high = count;
+  while (low < high) {
+    const std::int32_t middle = low + (high - low) / 2;
+    if (entry_vs_key(leaf.GetEntry(middle)) <= 0) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  return low < count ? low - 1 : -1;
+}
 
 }  // namespace
 
@@ -756,7 +776,9 @@ bool TTesselBTreeIndex::SeekFromRoot(std::int32_t session, bool forward, TTessel
 }
 
 bool TTesselBTreeIndex::DescendToRunEnd(std::int32_t session, bool first, TTesselKeyPath& path,
-                                        const std::uint8_t* key, std::int32_t key_count) {
+                                        const std::uint8_t* key, std::int32_t key_count, std::int32_t* run_last) {
+  assert(first || run_last == nullptr);
+  if (run_last != nullptr) *run_last = -1;
   path.Reset();
   if (RootPageNo() < 0) return false;
   // `entry_vs_key` orders an entry against the key; the searches are the
@@ -791,6 +813,7 @@ bool TTesselBTreeIndex::DescendToRunEnd(std::int32_t session, bool first, TTesse
         const std::int32_t entry_no = first ? bound(page, 0) : bound(page, 0) - 1;
         const bool held = entry_no >= 0 && entry_no < count && entry_vs_key(page.GetEntry(entry_no)) == 0;
         if (held) path.Push(page_no, entry_no, count);
+        if (held && run_last != nullptr) *run_last = LastOfRunInLeaf(page, entry_no, entry_vs_key);
         page.Release();
         return held;
       }
@@ -939,16 +962,26 @@ std::int64_t TTesselBTreeIndex::CountKeysInRange(std::int32_t session,
   // of a run that lies in the leaves the binary searches lead to are found
   // without the general seek's two searches per node.
   const bool run = lower.Operator == TOp::kEqual && upper.Operator == TOp::kEqual;
+  // Both ends of one key's run: a run that ends in the leaf it starts in
+  // (most do) needs no second descent, its last entry's path is the
+  // first's but for the leaf's entry.
+  const bool one_key = run && lower.KeyRecord == upper.KeyRecord && lower.KeyCount == upper.KeyCount;
+  std::int32_t run_last = -1;
   const std::uint8_t* lower_key = ConditionKey(key_ref_, lower, key);
-  if (!(run && lower_key != nullptr && DescendToRunEnd(session, true, path, lower_key, key_count)) &&
+  if (!(run && lower_key != nullptr &&
+        DescendToRunEnd(session, true, path, lower_key, key_count, one_key ? &run_last : nullptr)) &&
       !SeekFromRoot(session, true, path, lower.Operator, lower_key, key_count)) {
     return 0;
   }
   const double from = path.RelativePosition();
-  const std::uint8_t* upper_key = ConditionKey(key_ref_, upper, key);
-  if (!(run && upper_key != nullptr && DescendToRunEnd(session, false, path, upper_key, key_count)) &&
-      !SeekFromRoot(session, false, path, upper.Operator, upper_key, key_count)) {
-    return 0;
+  if (run_last >= 0) {
+    path.Deepest().EntryNo = run_last;
+  } else {
+    const std::uint8_t* upper_key = ConditionKey(key_ref_, upper, key);
+    if (!(run && upper_key != nullptr && DescendToRunEnd(session, false, path, upper_key, key_count)) &&
+        !SeekFromRoot(session, false, path, upper.Operator, upper_key, key_count)) {
+      return 0;
+    }
   }
   const double to = path.RelativePosition();
   // The default rounding mode rounds halves to even.

@@ -187,9 +187,10 @@ class TTesselBTreeIndex : public TTesselIndex {
   // The path to the first (or last) entry of a key's run, found by one
   // binary search a level into the child the general seek tries first;
   // false when that leaf does not hold the key, which only the general seek,
-  // trying the neighbouring children, settles.
+  // trying the neighbouring children, settles. `run_last` (first end only)
+  // gets the leaf entry the run ends on when it ends in that leaf, else -1.
   bool DescendToRunEnd(std::int32_t session, bool first, TTesselKeyPath& path,
-                       const std::uint8_t* key, std::int32_t key_count);
+                       const std::uint8_t* key, std::int32_t key_count, std::int32_t* run_last = nullptr);
   // Positions a scan that has not started or restarts (SeekKey).
   bool PositionScan(std::int32_t session, bool restart, bool forward,
                     const TTesselIndexCondition* start, const std::uint8_t* record,

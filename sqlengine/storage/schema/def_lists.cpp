@@ -3,6 +3,7 @@
 
 #include <cassert>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "platform/text/text_case.h"
@@ -94,7 +95,8 @@ void TTesselMetaObjectDefs::Assign(const TTesselMetaObjectDefs& source) {
   // copies its columns) are compared in place, with no set to build.
   constexpr std::int32_t kFewNames = 16;
   const bool few = source.GetCount() <= kFewNames;
-  TTesselNameSet names(few ? 0 : static_cast<std::size_t>(source.GetCount()));
+  std::optional<TTesselNameSet> names;
+  if (!few) names.emplace(static_cast<std::size_t>(source.GetCount()));
   for (std::int32_t i = 0; i < source.GetCount(); ++i) {
     const TTesselMetaObjectDef& def = source.GetItem(i);
     bool duplicate = false;
@@ -103,7 +105,7 @@ void TTesselMetaObjectDefs::Assign(const TTesselMetaObjectDefs& source) {
         duplicate = AnsiSameText(source.GetItem(before).Name(), def.Name());
       }
     } else {
-      duplicate = !names.Insert(def.Name()).second;
+      duplicate = !names->Insert(def.Name()).second;
     }
     if (duplicate) throw ETesselException(kDuplicateName10424, {def.Name()});
     InternalAddCreated().Assign(def);

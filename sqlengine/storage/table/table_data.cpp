@@ -31,9 +31,20 @@ bool SameName(std::string_view a, std::string_view b) { return a.size() == b.siz
 
 // The first name that comes again later (upper-cased), or empty. Counted
 // through a table, not pair by pair: a wide join's result has thousands
-// of columns.
+// of columns. A few names (every statement's result table) are compared
+// in place, with no table to build.
 template <typename TNameOf>
 std::string FirstRepeatedName(std::int32_t count, TNameOf name_of, bool skip_empty) {
+  constexpr std::int32_t kFewNames = 16;
+  if (count <= kFewNames) {
+    for (std::int32_t first = 0; first < count; ++first) {
+      if (skip_empty && name_of(first).empty()) continue;
+      for (std::int32_t later = first + 1; later < count; ++later) {
+        if (AnsiSameText(name_of(first), name_of(later))) return Upper(name_of(first));
+      }
+    }
+    return {};
+  }
   // Names are numbered in the order they first come, so the first repeated
   // one is the lowest number seen again.
   TTesselNameSet names(static_cast<std::size_t>(count));

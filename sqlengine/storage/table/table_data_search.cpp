@@ -739,7 +739,8 @@ void TTesselTableData::CollectIndexRanges(TTesselCursor& cursor, std::int32_t in
   if (GetRecordCount() == 0) return;
   TTesselIndex& index = IndexOf(index_id);
   const std::int32_t session = CursorSessionID(&cursor);
-  TTesselMemoryPtr row = TesselAllocMem(std::max(GetRecordSize(), cursor.RecordBufferSize()));
+  // Only a scanned range reads rows; a key's run is read from the index.
+  TTesselMemoryPtr row;
   for (const TKeyRange& range : ranges) {
     const TTesselIndexCondition* stop = range.Stop.Operator == TTesselSeekOperator::kNone ? nullptr : &range.Stop;
     if (stop == nullptr && range.Start.Operator == TTesselSeekOperator::kEqual && range.Start.KeyRecord != nullptr) {
@@ -748,6 +749,7 @@ void TTesselTableData::CollectIndexRanges(TTesselCursor& cursor, std::int32_t in
       index.CollectEqualKeys(session, range.Start.KeyRecord, range.Start.KeyCount, rows);
       continue;
     }
+    if (row == nullptr) row = TesselAllocMem(std::max(GetRecordSize(), cursor.RecordBufferSize()));
     std::unique_ptr<TTesselIndexScanState> state = index.NewScanState();
     TTesselRecordID id;
     bool first = true;

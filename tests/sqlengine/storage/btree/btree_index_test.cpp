@@ -916,6 +916,43 @@ TEST_F(IndexTest, EqualRunCountsAreTheGeneralSeeksEstimate) {
   }
 }
 
+// The estimate from the paths a scan of the run positions on, its first
+// entry and its last.
+std::int64_t SeekRunEstimate(TTesselBTreeIndex& index, const TTesselIndexCondition& run, std::int64_t total) {
+  auto state = index.NewScanState();
+  TTesselRecordID id;
+  index.SeekKey(0, true, true, &run, nullptr, nullptr, id, state.get());
+  if (!state->EndPath.has_value() || state->Path.Empty()) return 0;
+  const double span = state->EndPath->RelativePosition() - state->Path.RelativePosition();
+  return static_cast<std::int64_t>(std::max(0.0, std::nearbyint(span * static_cast<double>(total))));
+}
+
+class RunCountTest : public IndexTest, public ::testing::WithParamInterface<bool> {};
+
+// Every key, in runs whose ends fall on every place of a leaf and between
+// them, in either order of the index.
+TEST_P(RunCountTest, EveryRunCountIsTheGeneralSeeksEstimate) {
+  UseIndex({{"ID", GetParam()}});
+  constexpr std::int32_t kValues = 500;
+  constexpr std::int32_t kLongestRun = 9;
+  std::int32_t row = 0;
+  for (std::int32_t value = 0; value < kValues; ++value) {
+    for (std::int32_t copy = 0; copy <= value % kLongestRun; ++copy) Add(row++, value * 2);
+  }
+  for (std::int32_t copy = 0; copy < 20; ++copy) Add(row++, 0, true);
+  const std::int64_t total = row;
+  std::vector<TRecord> keys;
+  for (std::int32_t value = -2; value <= kValues * 2 + 1; ++value) keys.push_back(Record(value));
+  keys.push_back(Record(0, true));
+  for (const TRecord& key : keys) {
+    const TTesselIndexCondition run{TOp::kEqual, key.data(), 1};
+    EXPECT_EQ(index_->CountKeysInRange(0, run, run, total), SeekRunEstimate(*index_, run, total))
+        << "key record " << &key - keys.data();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothOrders, RunCountTest, ::testing::Bool());
+
 // ---- Costs -------------------------------------------------------------------------
 
 // Page objects are recycled, views and keys live on the stack and paths are

@@ -201,6 +201,33 @@ TEST(MemoryTableDataTest, CreationRefusesBadDefinitions) {
   }
 }
 
+// Of several repeated names the one reported is the one that came first,
+// not the first found again, in narrow and in wide tables alike.
+TEST(MemoryTableDataTest, TheRepeatedFieldNameReportedIsTheFirstToCome) {
+  struct TCase {
+    std::int32_t columns;
+    std::vector<std::pair<std::int32_t, std::string>> names;  // column, name
+    std::string reported;
+  };
+  const std::vector<TCase> cases{
+      {4, {{0, "X"}, {1, "Y"}, {2, "y"}, {3, "x"}}, "X"},
+      {4, {{0, "p"}, {1, "Q"}, {2, "q"}, {3, "R"}}, "Q"},
+      {16, {{3, "X"}, {5, "Y"}, {9, "y"}, {15, "x"}}, "X"},
+      {17, {{3, "X"}, {5, "Y"}, {9, "y"}, {16, "x"}}, "X"},
+      {26, {{5, "X"}, {10, "Y"}, {20, "y"}, {25, "x"}}, "X"},
+      {26, {{0, "N0"}, {24, "Z"}, {25, "n0"}}, "N0"},
+  };
+  for (const TCase& test_case : cases) {
+    TMemoryTableFixture fixture(test_case.columns);
+    for (std::int32_t column = 0; column < test_case.columns; ++column) {
+      fixture.Fields().GetItem(column).SetName("F" + std::to_string(column));
+    }
+    for (const auto& [column, name] : test_case.names) fixture.Fields().GetItem(column).SetName(name);
+    const std::string text = "Cannot create table 'T'. Duplicate field name '" + test_case.reported + "'";
+    EXPECT_TRUE(RaisesTessel([&] { fixture.Create(); }, 11430, text)) << test_case.columns;
+  }
+}
+
 // A:PRIMARY KEY, B:UNIQUE, C NOT NULL, D CHECK between 0 and 100.
 class TConstrainedTable : public TMemoryTableFixture {
  public:
