@@ -536,16 +536,16 @@ class TTesselAO {
   bool is_top_level_ = false;          // set by Execute: the statement's result
   bool is_table_operator_ = false;
   bool star_keeps_hidden_ = false;     // "*" does not make links visible (grouping)
+  bool live_requested_ = false;
+  bool into_in_memory_ = false;
+  bool distinct_ = false;
   std::unique_ptr<TTesselExpression> filter_;  // WHERE / HAVING pushed here
   std::int64_t top_count_ = -1;        // -1: no TOP; spent by the fill
   std::int64_t top_start_ = -1;        // first row, 1-based
-  bool live_requested_ = false;
-  bool into_in_memory_ = false;
   std::string into_table_name_;        // empty: temporary result
   std::string into_database_name_;
   std::vector<std::int32_t> projection_;  // link numbers in SELECT-list order
   std::vector<TTesselFieldLink> field_links_;
-  bool distinct_ = false;
   std::vector<std::int32_t> distinct_links_;  // the links DISTINCT keys
   std::vector<TTesselOrderKey> order_keys_;   // the order, then DISTINCT's further links
   bool sort_all_fields_ = false;
@@ -559,6 +559,8 @@ class TTesselAO {
   bool materialized_ = false;
   bool streamed_ = false;              // read row by row by the operator above
   bool empty_aggregate_row_ = false;   // grouping over no rows: only aggregates have values
+  bool written_in_order_ = false;      // the result's rows are in its order, which has no index
+  bool order_after_fill_ = false;      // the result fills unordered, then ReorderAfterFill
   std::unique_ptr<TTesselLocalCursor> result_cursor_;
   std::unique_ptr<TTesselRowSet> distinct_rows_;  // DISTINCT: the key rows already written
   std::vector<std::int32_t> distinct_key_links_;  // DISTINCT: the key's links
@@ -577,8 +579,6 @@ class TTesselAO {
   std::vector<TStoredCopy> stored_copies_;       // set by PlanStoredCopies
   std::unique_ptr<TTesselBestRows> best_rows_;  // set while an ordered TOP fills its sorted table
   std::unique_ptr<TTesselSortedRows> sorted_rows_;  // set while a DISTINCT or ordered result fills, see PrepareResultTable
-  bool written_in_order_ = false;      // the result's rows are in its order, which has no index
-  bool order_after_fill_ = false;      // the result fills unordered, then ReorderAfterFill
   std::vector<TTesselSortColumn> after_fill_order_;  // the order ReorderAfterFill puts the rows in
   TTesselMemoOrderKeys memo_order_;    // the text columns a memo order column is keyed by
   std::vector<std::uint8_t> key_buffer_;          // DISTINCT: the current row's key, reused
@@ -590,6 +590,7 @@ class TTesselAO {
   // (it takes them); dropped with any change of the links here or below.
   std::unique_ptr<TUniqueNames> unique_names_;
   std::int32_t unique_names_links_ = 0;  // the links they name
+  bool result_eof_ = true;             // navigation over the result
   bool links_mirror_inputs_ = false;      // see LinksMirrorInputs
   // Running its inputs (Execute), as is every operator above it: it and
   // they forget their notes when that ends.
@@ -603,7 +604,6 @@ class TTesselAO {
   // The mirrored links shown here, in the order they were shown: a chain's
   // join shows a few of the many links below it.
   std::vector<std::int32_t> mirrored_shown_list_;
-  bool result_eof_ = true;             // navigation over the result
   // Whether every link but loose_links_ is settled: hidden, reading
   // nothing, with no expression or title, and its original name set. A
   // materialised join of a chain holds every link below it, of which only

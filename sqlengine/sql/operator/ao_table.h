@@ -92,9 +92,9 @@ class TTesselAOTable : public TTesselAO {
   bool source_eof_ = true;                      // DoFirst/DoNext over the source
   bool table_read_begun_ = false;               // BeginRead started a table read on the source
   bool copied_ = false;
+  bool candidates_collected_ = false;
   TTesselAccessPath access_path_;                       // the planner's choice; a scan by default
   std::vector<TTesselRecordID> candidates_;             // the index path's rows, once collected
-  bool candidates_collected_ = false;
   std::size_t next_candidate_ = 0;                      // the index path's walk
   std::int64_t rows_read_ = 0;
 };
