@@ -67,13 +67,9 @@ class TTesselExprNodeField final : public TTesselExprNode {
 // The column nodes of the tree under `node`, each node before its
 // children: the columns an expression reads, for the planner that names
 // them and the operators that bind them. A const tree gives const nodes.
-template <typename TField>
-void CollectFieldNodes(TTesselExprNode& node, std::vector<TField*>& fields) {
-  if (TTesselExprNodeField* field = node.AsField()) fields.push_back(field);
-  for (std::int32_t child = 0; child < node.ChildCount(); ++child) CollectFieldNodes(node.Child(child), fields);
-}
-inline void CollectFieldNodes(const TTesselExprNode& node, std::vector<const TTesselExprNodeField*>& fields) {
-  if (const TTesselExprNodeField* field = node.AsField()) fields.push_back(field);
+template <typename TNode, typename TField>
+void CollectFieldNodes(TNode& node, std::vector<TField*>& fields) {
+  if (TField* field = node.AsField()) fields.push_back(field);
   for (std::int32_t child = 0; child < node.ChildCount(); ++child) CollectFieldNodes(node.Child(child), fields);
 }
 

@@ -318,9 +318,11 @@ void TTesselAOJoin::FillJoinedRows() {
     std::int32_t size;
   };
   std::vector<TColumn> columns;
+  bool planned = false;  // a join that shows no column plans once too
   TTesselVariant value;
   for (First(); !Eof(); Next()) {
-    if (columns.empty()) {
+    if (!planned) {
+      planned = true;
       // Once the join runs its columns' cursors are known (DoFirst).
       for (const std::int32_t link_no : ShownLinks()) {
         const auto column = static_cast<std::int32_t>(columns.size());

@@ -30,23 +30,34 @@ struct TKeyBuffer {
   alignas(8) std::uint8_t bytes[kTesselMaxStoredKeySize];
 };
 
-// The last entry of the run that starts at `first_entry` of a leaf, when
-// an entry above the key follows it in that leaf; else -1, the run may go
-// on in the next leaf. `entry_vs_key` orders an entry against the key.
-template <typename TEntryVsKey>
-std::int32_t LastOfRunInLeaf(const TTesselBTreePage& leaf, std::int32_t first_entry, const TEntryVsKey& entry_vs_key) {
-  const std::int32_t count = leaf.GetCount();
-  std::int32_t low = first_entry + 1;
-  std::int32_t high = count;
+// The first entry from `low` on that `before` does not hold for: the
+// page's entries are in order, so `before` holds for a leading run of
+// them. Every search of a page for a key goes through here, so that the
+// comparison is inlined into it.
+template <typename TBefore>
+std::int32_t FirstEntryNotBefore(const TTesselBTreePage& page, std::int32_t low, const TBefore& before) {
+  const std::uint8_t* entries = page.GetEntry(0);
+  const std::int32_t entry_size = page.GetEntrySize();
+  std::int32_t high = page.GetCount();
   while (low < high) {
     const std::int32_t middle = low + (high - low) / 2;
-    if (entry_vs_key(leaf.GetEntry(middle)) <= 0) {
+    if (before(entries + std::ptrdiff_t{middle} * entry_size)) {
       low = middle + 1;
     } else {
       high = middle;
     }
   }
-  return low < count ? low - 1 : -1;
+  return low;
+}
+
+// The last entry of the run that starts at `first_entry` of a leaf, when
+// an entry above the key follows it in that leaf; else -1, the run may go
+// on in the next leaf. `entry_vs_key` orders an entry against the key.
+template <typename TEntryVsKey>
+std::int32_t LastOfRunInLeaf(const TTesselBTreePage& leaf, std::int32_t first_entry, const TEntryVsKey& entry_vs_key) {
+  const std::int32_t after = FirstEntryNotBefore(
+      leaf, first_entry + 1, [&](const std::uint8_t* entry) { return entry_vs_key(entry) <= 0; });
+  return after < leaf.GetCount() ? after - 1 : -1;
 }
 
 }  // namespace
@@ -469,18 +480,7 @@ void TTesselBTreeIndex::CollectEqualKeys(std::int32_t session, const std::uint8_
   const auto walk = [&](const auto& entry_vs_key) {
     // The entries' place and size are read off the header once a page.
     const auto lower_bound = [&](const TTesselBTreePage& page, std::int32_t low) {
-      const std::uint8_t* entries = page.GetEntry(0);
-      const std::int32_t entry_size = page.GetEntrySize();
-      std::int32_t high = page.GetCount();
-      while (low < high) {
-        const std::int32_t middle = low + (high - low) / 2;
-        if (entry_vs_key(entries + std::ptrdiff_t{middle} * entry_size) < 0) {
-          low = middle + 1;
-        } else {
-          high = middle;
-        }
-      }
-      return low;
+      return FirstEntryNotBefore(page, low, [&](const std::uint8_t* entry) { return entry_vs_key(entry) < 0; });
     };
     // Appends the leaf's entries of the key from `entry_no` on; false once
     // one differs.
@@ -786,19 +786,10 @@ bool TTesselBTreeIndex::DescendToRunEnd(std::int32_t session, bool first, TTesse
   // the first above it.
   const auto descend = [&](const auto& entry_vs_key) {
     const auto bound = [&](const TTesselBTreePage& page, std::int32_t low) {
-      const std::uint8_t* entries = page.GetEntry(0);
-      const std::int32_t entry_size = page.GetEntrySize();
-      std::int32_t high = page.GetCount();
-      while (low < high) {
-        const std::int32_t middle = low + (high - low) / 2;
-        const int order = entry_vs_key(entries + std::ptrdiff_t{middle} * entry_size);
-        if (first ? order < 0 : order <= 0) {
-          low = middle + 1;
-        } else {
-          high = middle;
-        }
-      }
-      return low;
+      return FirstEntryNotBefore(page, low, [&](const std::uint8_t* entry) {
+        const int order = entry_vs_key(entry);
+        return first ? order < 0 : order <= 0;
+      });
     };
     std::int32_t page_no = RootPageNo();
     for (std::int32_t depth = 0; depth < kTesselMaxKeyPathLevels; ++depth) {
