@@ -89,7 +89,8 @@
 //   lchainN    a LEFT JOIN chain of N = 256, 512 and 1,024 tables of ten rows on
 //              unqualified names; the engine alone (SQLite joins at most
 //              64 tables), with the growth exponent; commaN the same
-//              tables comma-joined and chained by WHERE equalities
+//              tables comma-joined and chained by WHERE equalities (the
+//              sizes of a shape timed in turn in each run)
 // Shapes that must grow at most as N^1.2, each at two or three sizes N
 // with the growth fitted and printed (RunScaleShapes):
 //   flood-group, flood-distinct, flood-union  GROUP BY, DISTINCT and UNION
@@ -119,7 +120,8 @@
 //
 // Usage: sql_workload_bench [--runs N] [--big-rows N] [--general-only 1] [--shape NAME]
 // (--shape: of the general shapes only the one named, for profiling it; also
-// many4 .. many64, join2, point, union-all, columns, in-list)
+// many4 .. many64, join2, point, union-all, columns, in-list; lchain and
+// comma name all three sizes of a chain)
 #include <malloc.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -1683,11 +1685,51 @@ void TimeOrderAndAggregateShapes(const TOptions& options, TSqlite& lite, std::ve
   }
 }
 
+// Times one chain shape at each size: the sizes in turn within each run,
+// so that a drift of the machine's speed meets every size alike and the
+// fitted growth is the statement's, not the machine's.
+void TimeChainSizes(const TOptions& options, const std::string& shape, std::int64_t expected, const char* what,
+                    const std::function<std::string(int)>& make_text, std::vector<std::string>& differences) {
+  std::vector<int> counts;
+  std::vector<std::string> texts;
+  for (const int count : kLeftChainSizes) {
+    const std::string name = shape + std::to_string(count);
+    if (!options.shape.empty() && options.shape != name && options.shape != shape) continue;
+    counts.push_back(count);
+    texts.push_back(make_text(count));
+  }
+  std::vector<std::vector<double>> engine_ms(counts.size());
+  for (int run = 0; run < options.runs; ++run) {
+    for (std::size_t size = 0; size < counts.size(); ++size) {
+      const std::string name = shape + std::to_string(counts[size]);
+      engine_ms[size].push_back(Milliseconds([&] {
+        try {
+          const TResultCheck check = EngineRead(texts[size]);
+          if (check.numbers != expected) differences.push_back(name + ": engine counts " + check.Text());
+        } catch (const std::exception& error) {
+          differences.push_back(name + ": engine failed: " + error.what());
+        }
+      }));
+    }
+  }
+  std::vector<double> sizes;
+  std::vector<double> times;
+  for (std::size_t size = 0; size < counts.size(); ++size) {
+    const std::string name = shape + std::to_string(counts[size]);
+    std::printf("%-10s engine %10.3f ms   (%s of %d ten-row tables; no SQLite peer)\n", name.c_str(),
+                Median(engine_ms[size]), what, counts[size]);
+    sizes.push_back(counts[size]);
+    times.push_back(Median(engine_ms[size]));
+  }
+  if (sizes.size() > 1) std::printf("%-10s growth: engine N^%.2f\n", shape.c_str(), GrowthExponent(sizes, times));
+}
+
 // LEFT JOIN chains of N ten-row tables u1 .. uN (aK 1..10, bK = aK + 1),
-// columns named without qualifier; the engine alone.
+// columns named without qualifier; the engine alone. --shape lchain (or
+// comma) times the three sizes of one shape alone.
 void TimeLeftChains(const TOptions& options, std::vector<std::string>& differences) {
   const int largest = kLeftChainSizes[std::size(kLeftChainSizes) - 1];
-  bool wanted = options.shape.empty();
+  bool wanted = options.shape.empty() || options.shape == "lchain" || options.shape == "comma";
   for (const int count : kLeftChainSizes) {
     const std::string size = std::to_string(count);
     wanted = wanted || options.shape == "lchain" + size || options.shape == "comma" + size;
@@ -1704,64 +1746,25 @@ void TimeLeftChains(const TOptions& options, std::vector<std::string>& differenc
     for (int row = 1; row <= kManyRows; ++row) engine_table.AppendRecord({TVariant(row), TVariant(row + 1)});
     engine_table.Close();
   }
-  std::vector<double> sizes;
-  std::vector<double> times;
-  for (const int count : kLeftChainSizes) {
-    const std::string name = "lchain" + std::to_string(count);
-    if (!options.shape.empty() && options.shape != name) continue;
+  TimeChainSizes(options, "lchain", kManyRows, "LEFT JOIN chain", [](int count) {
     std::string text = "select count(*) as n from u1";
     for (int table = 2; table <= count; ++table) {
       text += " left join u" + std::to_string(table) + " on a" + std::to_string(table) + " = b" +
               std::to_string(table - 1);
     }
-    std::vector<double> engine_ms;
-    for (int run = 0; run < options.runs; ++run) {
-      engine_ms.push_back(Milliseconds([&] {
-        try {
-          const TResultCheck check = EngineRead(text);
-          if (check.numbers != kManyRows) differences.push_back(name + ": engine counts " + check.Text());
-        } catch (const std::exception& error) {
-          differences.push_back(name + ": engine failed: " + error.what());
-        }
-      }));
-    }
-    std::printf("%-10s engine %10.3f ms   (LEFT JOIN chain of %d ten-row tables; no SQLite peer)\n", name.c_str(),
-                Median(engine_ms), count);
-    sizes.push_back(count);
-    times.push_back(Median(engine_ms));
-  }
-  if (sizes.size() > 1) std::printf("lchain     growth: engine N^%.2f\n", GrowthExponent(sizes, times));
+    return text;
+  }, differences);
   // The same tables comma-joined, chained by WHERE: a2 = b1 and ... (ten
   // steps in, no row is left; the cost is the binding and ordering).
-  sizes.clear();
-  times.clear();
-  for (const int count : kLeftChainSizes) {
-    const std::string name = "comma" + std::to_string(count);
-    if (!options.shape.empty() && options.shape != name) continue;
+  TimeChainSizes(options, "comma", 0, "a comma join", [](int count) {
     std::string text = "select count(*) as n from u1";
     std::string where;
     for (int table = 2; table <= count; ++table) {
       text += ", u" + std::to_string(table);
       where += (table > 2 ? " and a" : " where a") + std::to_string(table) + " = b" + std::to_string(table - 1);
     }
-    text += where;
-    std::vector<double> engine_ms;
-    for (int run = 0; run < options.runs; ++run) {
-      engine_ms.push_back(Milliseconds([&] {
-        try {
-          const TResultCheck check = EngineRead(text);
-          if (check.numbers != 0) differences.push_back(name + ": engine counts " + check.Text());
-        } catch (const std::exception& error) {
-          differences.push_back(name + ": engine failed: " + error.what());
-        }
-      }));
-    }
-    std::printf("%-10s engine %10.3f ms   (%d ten-row tables comma-joined; no SQLite peer)\n", name.c_str(),
-                Median(engine_ms), count);
-    sizes.push_back(count);
-    times.push_back(Median(engine_ms));
-  }
-  if (sizes.size() > 1) std::printf("comma      growth: engine N^%.2f\n", GrowthExponent(sizes, times));
+    return text + where;
+  }, differences);
 }
 
 void RunPlannerPhases(const TOptions& options, TSqlite& lite, std::vector<std::string>& differences) {
