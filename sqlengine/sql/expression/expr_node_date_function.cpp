@@ -15,6 +15,24 @@ using D = TTesselDataType;
 
 constexpr std::int32_t kNameSize = 9;  // "Wednesday", "September"
 
+// The moment of the statement running on this thread; taken at its first
+// use, so a statement that asks for no time never reads the clock.
+struct TMomentState {
+  bool active = false;
+  bool taken = false;
+  double moment = 0;
+};
+thread_local TMomentState statement_moment;
+
+double CurrentMoment() {
+  if (!statement_moment.active) return Now();
+  if (!statement_moment.taken) {
+    statement_moment.moment = Now();
+    statement_moment.taken = true;
+  }
+  return statement_moment.moment;
+}
+
 bool IsDatePart(std::uint8_t op) { return op >= kYear && op <= kMSecond; }
 
 const char* PartName(std::uint8_t op) {
@@ -37,6 +55,14 @@ void CheckNumberAsDate(const TTesselVariant& argument) {
 
 }  // namespace
 
+TTesselStatementMoment::TTesselStatementMoment() : outermost_(!statement_moment.active) {
+  if (outermost_) statement_moment = TMomentState{true, false, 0};
+}
+
+TTesselStatementMoment::~TTesselStatementMoment() {
+  if (outermost_) statement_moment = TMomentState{};
+}
+
 TTesselExprNodeDateFunction::TTesselExprNodeDateFunction(std::uint8_t op, std::string format)
     : TTesselExprNode(op), format_(std::move(format)) {
   if (op == kToDate || op == kToString) formatter_ = std::make_unique<TDateFormater>(format_);
@@ -44,9 +70,9 @@ TTesselExprNodeDateFunction::TTesselExprNodeDateFunction(std::uint8_t op, std::s
 
 TTesselVariant& TTesselExprNodeDateFunction::Evaluate() {
   switch (Operator()) {
-    case kCurrentTimestamp: value_.Clear(D::bdtTimeStamp); value_.SetAsDateTime(Now()); break;
-    case kCurrentDate: value_.Clear(D::bdtDate); value_.SetAsDate(std::floor(Now())); break;
-    case kCurrentTime: value_.Clear(D::bdtTime); value_.SetAsTime(Now()); break;
+    case kCurrentTimestamp: value_.Clear(D::bdtTimeStamp); value_.SetAsDateTime(CurrentMoment()); break;
+    case kCurrentDate: value_.Clear(D::bdtDate); value_.SetAsDate(std::floor(CurrentMoment())); break;
+    case kCurrentTime: value_.Clear(D::bdtTime); value_.SetAsTime(CurrentMoment()); break;
     case kToDate: {
       value_.Clear(D::bdtTimeStamp);
       const TTesselVariant& argument = Child(0).Evaluate();

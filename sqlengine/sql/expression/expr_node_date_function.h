@@ -31,4 +31,21 @@ class TTesselExprNodeDateFunction : public TTesselExprNode {
   std::unique_ptr<TDateFormater> formatter_;  // TODATE and TOSTRING
 };
 
+// One reading of the clock for a whole statement: while one is alive on
+// the thread, every CURRENT_TIMESTAMP, CURRENT_DATE and CURRENT_TIME
+// answers the moment the first of them read, so that
+// "current_timestamp - current_timestamp" is 0 and the rows one INSERT
+// stamps carry one time. A statement run inside another (a sub-query)
+// shares the outer one's moment. Outside any, each reads the clock.
+class TTesselStatementMoment {
+ public:
+  TTesselStatementMoment();
+  ~TTesselStatementMoment();
+  TTesselStatementMoment(const TTesselStatementMoment&) = delete;
+  TTesselStatementMoment& operator=(const TTesselStatementMoment&) = delete;
+
+ private:
+  bool outermost_;
+};
+
 #endif  // MIROL_SQLENGINE_SQL_EXPRESSION_EXPR_NODE_DATE_FUNCTION_H

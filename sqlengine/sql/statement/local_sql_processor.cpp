@@ -5,6 +5,7 @@
 #include <new>
 #include <typeinfo>
 
+#include "sqlengine/sql/expression/expr_node_date_function.h"
 #include "sqlengine/sql/statement/ddl_alter.h"
 #include "sqlengine/sql/statement/ddl_index.h"
 #include "sqlengine/sql/statement/ddl_table.h"
@@ -87,6 +88,7 @@ void TTesselLocalSQLProcessor::RefreshContext() {
 bool TTesselLocalSQLProcessor::RunInsertAgain() {
   if (insert_again_ == nullptr || SQL() != insert_again_text_ || !insert_again_->TakeParams(params_)) return false;
   RefreshContext();
+  const TTesselStatementMoment moment;
   bool read_only = ResultReadOnly();
   insert_again_->Execute(true, RequestLive(), read_only);
   SetResultReadOnly(read_only);
@@ -129,6 +131,7 @@ TTesselCursor* TTesselLocalSQLProcessor::ExecuteStatements() {
   TTesselCursor* result = nullptr;
   while (lexer.NextStatement()) {
     ++statements;
+    const TTesselStatementMoment moment;
     current_command_.reset();
     result = nullptr;
     TToken first;

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "sqlengine/storage/base/exception.h"
 #include "tests/sqlengine/sql/statement/support/statement_fixture.h"
@@ -97,6 +99,31 @@ TEST_F(LocalSqlProcessorTest, TokensLeftAfterAStatementAreRefused) {
   EXPECT_EQ(RunError("select a from t where a = 1 a"), 30941);
   EXPECT_EQ(RunError("select a from t t2 t3"), 30941);
   EXPECT_EQ(RunError("select a from t where a = 1 )"), 30060);  // the lexer's own check
+}
+
+// Each CURRENT_TIMESTAMP read the clock anew, so one statement over many
+// rows stamped them with several times, and "current_timestamp -
+// current_timestamp" was now and then a millisecond instead of 0. A
+// statement reads the clock once (its sub-queries with it); the next
+// statement reads it again.
+TEST_F(LocalSqlProcessorTest, AStatementReadsTheClockOnce) {
+  // 3 * 2^13 rows: scanning them takes several milliseconds.
+  for (int i = 0; i < 13; ++i) ASSERT_EQ(RunError("insert into t select a + 3 from t"), 0);
+  ASSERT_EQ(RunError("create table memory s (ts timestamp, tm time, d date, z double)"), 0);
+  ASSERT_EQ(RunError("insert into memory s select current_timestamp, current_time, current_date,"
+                     " current_timestamp - current_timestamp from t"), 0);
+  EXPECT_EQ(Run("select count(*), count(distinct ts), count(distinct tm), count(distinct d), max(z), min(z)"
+                " from memory s").rows,
+            (std::vector<TTextRow>{Row({"24576", "1", "1", "1", "0", "0"})}));
+  EXPECT_EQ(Run("select count(*) from t where current_timestamp <> (select max(current_timestamp) from t)").rows,
+            (std::vector<TTextRow>{Row({"0"})}));
+  ASSERT_EQ(RunError("create table memory m (ts timestamp)"), 0);
+  ASSERT_EQ(RunError("insert into memory m select current_timestamp from t where a = 1"), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(RunError("insert into memory m select current_timestamp from t where a = 1"), 0);
+  EXPECT_EQ(Run("select count(distinct ts) from memory m").rows, (std::vector<TTextRow>{Row({"2"})}));
+  EXPECT_EQ(Run("select count(*) from memory s where ts < current_timestamp").rows,
+            (std::vector<TTextRow>{Row({"24576"})}));
 }
 
 // One processor running "insert ... values (:a, :b)" again and again, as a
