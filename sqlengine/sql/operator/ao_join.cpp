@@ -439,6 +439,19 @@ void TTesselAOJoin::BuildLookupHash() {
   key_first_.clear();
   key_last_.clear();
   entries_.clear();
+  // A chain of many small tables builds one of these per join: sized at
+  // once, its lists are not copied and left behind as they grow. Only a
+  // small side without a filter is sized so (counting a filtered side
+  // would cost a search of its own); any other grows as it goes.
+  constexpr std::int64_t kReservedRows = 1024;
+  const std::int64_t rows = lookup_cursor_->IsRestricted() ? 0 : lookup_cursor_->GetRecordCount();
+  if (rows > 0 && rows <= kReservedRows) {
+    const auto expected = static_cast<std::size_t>(rows);
+    lookup_hash_->Reserve(expected);
+    key_first_.reserve(expected);
+    key_last_.reserve(expected);
+    entries_.reserve(expected);
+  }
   lookup_cursor_->SetToBegin();
   while (lookup_cursor_->GetRecord(TTesselGetRecordMode::grmNext) == TTesselGetRecordResult::grOK) {
     const auto entry = static_cast<std::int32_t>(entries_.size());

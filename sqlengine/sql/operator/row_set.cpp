@@ -81,6 +81,11 @@ void TTesselRowSet::Grow() {
   slots_.swap(slots);
 }
 
+void TTesselRowSet::Reserve(std::size_t keys) {
+  keys_.reserve(keys);
+  while (keys * 2 > slots_.size()) Grow();
+}
+
 std::size_t TTesselRowSet::Find(std::span<const std::uint8_t> key) const {
   const auto hash = static_cast<std::uint32_t>(HashBytes(key, seed_));
   const std::size_t mask = slots_.size() - 1;

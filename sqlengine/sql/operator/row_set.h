@@ -39,6 +39,8 @@ class TTesselRowSet {
   // The key's number, or kNotFound; adds nothing.
   std::size_t Find(std::span<const std::uint8_t> key) const;
   std::size_t Count() const { return keys_.size(); }
+  // Room for `keys` keys without growing.
+  void Reserve(std::size_t keys);
   static constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
 
  private:
