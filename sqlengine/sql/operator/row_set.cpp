@@ -70,8 +70,8 @@ const std::uint8_t* TTesselRowSet::Store(std::span<const std::uint8_t> key) {
   return stored;
 }
 
-void TTesselRowSet::Grow() {
-  std::vector<std::uint32_t> slots(slots_.size() * 2, kEmptySlot);
+void TTesselRowSet::Rehash(std::size_t slot_count) {
+  std::vector<std::uint32_t> slots(slot_count, kEmptySlot);
   const std::size_t mask = slots.size() - 1;
   for (std::size_t number = 0; number < keys_.size(); ++number) {
     std::size_t slot = keys_[number].hash & mask;
@@ -83,7 +83,10 @@ void TTesselRowSet::Grow() {
 
 void TTesselRowSet::Reserve(std::size_t keys) {
   keys_.reserve(keys);
-  while (keys * 2 > slots_.size()) Grow();
+  // One table of the final size, not each size on the way to it.
+  std::size_t slot_count = slots_.size();
+  while (keys * 2 > slot_count) slot_count *= 2;
+  if (slot_count != slots_.size()) Rehash(slot_count);
 }
 
 std::size_t TTesselRowSet::Find(std::span<const std::uint8_t> key) const {
@@ -117,6 +120,6 @@ std::pair<std::size_t, bool> TTesselRowSet::FindOrAdd(std::span<const std::uint8
   keys_.push_back(TKey{Store(key), static_cast<std::uint32_t>(key.size()), hash});
   slots_[slot] = static_cast<std::uint32_t>(number + 1);
   // Kept at most half full, so probes stay short.
-  if (keys_.size() * 2 > slots_.size()) Grow();
+  if (keys_.size() * 2 > slots_.size()) Rehash(slots_.size() * 2);
   return {number, true};
 }

@@ -57,7 +57,8 @@ class TTesselRowSet {
   static constexpr std::uint32_t kEmptySlot = 0;  // slots hold key number + 1
 
   const std::uint8_t* Store(std::span<const std::uint8_t> key);
-  void Grow();
+  // Places every key again in a table of `slots` slots (a power of two).
+  void Rehash(std::size_t slots);
 
   const std::uint64_t seed_ = NewHashSeed();  // this set's own hash seed (byte_hash.h)
   std::vector<TKey> keys_;
