@@ -77,7 +77,10 @@
 //   groupN     select gN, count(*), sum(v) from gb group by gN; beside the
 //              time, the growth of the peak resident memory of a process
 //              running the statement once (each engine in a child of its
-//              own, from the same tables)
+//              own, from the same tables); the ratio is taken against
+//              SQLite keeping its temporary data in memory, as the engine
+//              does, and SQLite's default (which sorts through temporary
+//              files beyond its cache) is printed beside it
 //   idx-first  the first point select through an index made just before
 //              it, on a table fi of 100,000 rows (CREATE and DROP INDEX
 //              not timed; see RunFirstIndexSelectPhase)
@@ -1643,9 +1646,16 @@ void TimeGroupShapes(const TOptions& options, TSqlite& lite, std::vector<std::st
     std::snprintf(what, sizeof what, "%d groups of 400,000 rows", kGroupSizes[size]);
     TimeStatements(options, lite, name.c_str(), {text}, what, differences);
     const long engine_kib = PeakGrowthKiB([&] { EngineRead(text); });
-    const long sqlite_kib = PeakGrowthKiB([&] { SqliteRead(lite, text); });
-    std::printf("%-10s peak memory growth: engine %ld KiB, SQLite %ld KiB, ratio %.2fx\n", name.c_str(), engine_kib,
-                sqlite_kib, static_cast<double>(engine_kib) / static_cast<double>(std::max(sqlite_kib, 1L)));
+    const long sqlite_kib = PeakGrowthKiB([&] {
+      lite.Exec("pragma temp_store = memory");
+      SqliteRead(lite, text);
+    });
+    const long sqlite_files_kib = PeakGrowthKiB([&] { SqliteRead(lite, text); });
+    std::printf("%-10s peak memory growth: engine %ld KiB, SQLite in memory %ld KiB, ratio %.2fx "
+                "(SQLite by default %ld KiB, %.2fx)\n",
+                name.c_str(), engine_kib, sqlite_kib,
+                static_cast<double>(engine_kib) / static_cast<double>(std::max(sqlite_kib, 1L)), sqlite_files_kib,
+                static_cast<double>(engine_kib) / static_cast<double>(std::max(sqlite_files_kib, 1L)));
   }
 }
 
