@@ -1849,11 +1849,18 @@ void RunOrderDistinctPhases(const TOptions& options, TSqlite& lite, std::vector<
 // What it shows is what a statement pays for the first use of an index
 // that no statement has read yet.
 //   idx-first  20 rounds of CREATE INDEX, one timed point select, DROP INDEX
+//   idx-cold   the same rounds with 8 MB of other data written just before
+//              each timed select on both sides (information): each engine
+//              then reads its code and data from beyond the core's own
+//              caches. SQLite's CREATE INDEX ends by parsing statements of
+//              its own, which leaves much of a select's code warm; this
+//              line shows the two engines from the same cold start.
 void RunFirstIndexSelectPhase(const TOptions& options, TSqlite& lite, std::vector<std::string>& differences) {
   const char* const name = "idx-first";
   if (!options.shape.empty() && options.shape != name) return;
   constexpr int kRounds = 20;
   constexpr int kRows = 100000;
+  constexpr std::size_t kOtherData = std::size_t{8} << 20;
   GeneralCreate(lite, "create table fi (id integer, v float)", {});
   std::uint32_t seed = 4242;
   GeneralFill(lite, "fi", "if", [&](int row, std::vector<double>& numbers, std::string&) {
@@ -1863,42 +1870,53 @@ void RunFirstIndexSelectPhase(const TOptions& options, TSqlite& lite, std::vecto
   const char* const create = "create index fi_id on fi (id)";
   const char* const drop = "drop index fi.fi_id";
   const char* const lite_drop = "drop index fi_id";
-  std::vector<double> engine_ms;
-  std::vector<double> sqlite_ms;
-  TResultCheck engine_total;
-  TResultCheck sqlite_total;
-  for (int run = 0; run < options.runs; ++run) {
-    double engine_run = 0;
-    double sqlite_run = 0;
-    engine_total = TResultCheck();
-    sqlite_total = TResultCheck();
-    for (int round = 0; round < kRounds; ++round) {
-      const std::string text = "select v from fi where id = " + std::to_string(1 + NextSeed(seed) % kRows);
-      TResultCheck engine_check;
-      TResultCheck sqlite_check;
-      EngineChange(create);
-      engine_run += Milliseconds([&] { engine_check = EngineRead(text); });
-      EngineChange(drop);
-      lite.Exec(create);
-      sqlite_run += Milliseconds([&] { sqlite_check = SqliteRead(lite, text); });
-      lite.Exec(lite_drop);
-      engine_total.rows += engine_check.rows;
-      engine_total.numbers += engine_check.numbers;
-      sqlite_total.rows += sqlite_check.rows;
-      sqlite_total.numbers += sqlite_check.numbers;
+  std::vector<unsigned char> other_data(kOtherData);
+  const auto write_other_data = [&] {
+    for (std::size_t at = 0; at < other_data.size(); at += 64) ++other_data[at];
+  };
+  const auto measure = [&](const char* shape, bool cold) {
+    std::vector<double> engine_ms;
+    std::vector<double> sqlite_ms;
+    TResultCheck engine_total;
+    TResultCheck sqlite_total;
+    for (int run = 0; run < options.runs; ++run) {
+      double engine_run = 0;
+      double sqlite_run = 0;
+      engine_total = TResultCheck();
+      sqlite_total = TResultCheck();
+      for (int round = 0; round < kRounds; ++round) {
+        const std::string text = "select v from fi where id = " + std::to_string(1 + NextSeed(seed) % kRows);
+        TResultCheck engine_check;
+        TResultCheck sqlite_check;
+        EngineChange(create);
+        if (cold) write_other_data();
+        engine_run += Milliseconds([&] { engine_check = EngineRead(text); });
+        EngineChange(drop);
+        lite.Exec(create);
+        if (cold) write_other_data();
+        sqlite_run += Milliseconds([&] { sqlite_check = SqliteRead(lite, text); });
+        lite.Exec(lite_drop);
+        engine_total.rows += engine_check.rows;
+        engine_total.numbers += engine_check.numbers;
+        sqlite_total.rows += sqlite_check.rows;
+        sqlite_total.numbers += sqlite_check.numbers;
+      }
+      engine_ms.push_back(engine_run);
+      sqlite_ms.push_back(sqlite_run);
     }
-    engine_ms.push_back(engine_run);
-    sqlite_ms.push_back(sqlite_run);
-  }
+    if (!(engine_total == sqlite_total)) {
+      differences.push_back(std::string(shape) + ": engine " + engine_total.Text() + "; SQLite " + sqlite_total.Text());
+    }
+    char note[160];
+    std::snprintf(note, sizeof note, "(%d x the first point select of %d rows after CREATE INDEX%s; %.1f / %.1f us each)",
+                  kRounds, kRows, cold ? ", caches emptied; information" : "",
+                  Median(engine_ms) * 1000 / kRounds, Median(sqlite_ms) * 1000 / kRounds);
+    PrintPhase(shape, Median(engine_ms), Median(sqlite_ms), note);
+  };
+  measure(name, false);
+  measure("idx-cold", true);
   EngineChange("drop table fi");
   lite.Exec("drop table fi");
-  if (!(engine_total == sqlite_total)) {
-    differences.push_back(std::string(name) + ": engine " + engine_total.Text() + "; SQLite " + sqlite_total.Text());
-  }
-  char note[128];
-  std::snprintf(note, sizeof note, "(%d x the first point select of %d rows after CREATE INDEX; %.1f / %.1f us each)",
-                kRounds, kRows, Median(engine_ms) * 1000 / kRounds, Median(sqlite_ms) * 1000 / kRounds);
-  PrintPhase(name, Median(engine_ms), Median(sqlite_ms), note);
 }
 
 // ---- Memory per value and whole-process peak ---------------------------------------------------
