@@ -56,7 +56,11 @@ TTesselLocalSession& TTesselAOLocalEnvironment::SessionOn(std::string_view datab
 }
 
 void TTesselAOLocalEnvironment::SetSequenceKeeper(TTesselBaseSession* keeper) {
+  // A prepared statement run row by row names the same keeper every time;
+  // its sessions already keep their values where they should.
+  if (keeper == sequence_keeper_ && (keeper == nullptr || keeper->DatabaseName() == keeper_database_)) return;
   sequence_keeper_ = keeper;
+  keeper_database_ = keeper != nullptr ? keeper->DatabaseName() : std::string();
   for (const std::unique_ptr<TTesselLocalSession>& session : sessions_) {
     session->KeepSequenceValuesIn(KeepsSequencesOf(keeper, session->DatabaseName()) ? keeper : nullptr);
   }

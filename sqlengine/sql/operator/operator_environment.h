@@ -66,6 +66,7 @@ class TTesselAOLocalEnvironment : public TTesselAOEnvironment, public TTesselDat
   TTesselDatabaseRegistry& registry_;
   std::vector<std::unique_ptr<TTesselLocalSession>> sessions_;  // connected, one per database name
   TTesselBaseSession* sequence_keeper_ = nullptr;  // borrowed
+  std::string keeper_database_;                    // the keeper's database when it was set
 };
 
 #endif  // MIROL_SQLENGINE_SQL_OPERATOR_OPERATOR_ENVIRONMENT_H

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/data/db_error.h"
+#include "sqlengine/sql/engine/database.h"
 #include "sqlengine/sql/engine/engine.h"
 #include "sqlengine/sql/engine/session.h"
 #include "sqlengine/storage/database/temporary_database.h"
@@ -382,6 +383,47 @@ TEST_F(TesselQueryTest, LastAutoincReadsTheValueAnInsertDrew) {
     change.ExecSQL();
     EXPECT_EQ(last(), expected);
   }
+  change.SetSQLText("drop table orders");
+  change.ExecSQL();
+}
+
+// A prepared INSERT run row by row through a database component keeps
+// the values it draws in that component's session on every run, not only
+// the first; once the component is closed, the runs go on without it.
+TEST_F(TesselQueryTest, APreparedInsertKeepsItsDrawnValuesInTheCallersSessionOnEveryRun) {
+  TTesselQuery change;
+  change.SetSQLText("create table orders (id autoinc, v integer)");
+  change.ExecSQL();
+  const auto last = [] {
+    TTesselQuery query;
+    query.SetSQLText("select lastautoinc(orders, id) as last_id from orders");
+    query.Open();
+    return query.FieldByName("last_id").AsLargeInt();
+  };
+  TTesselSession& session = TTesselEngine::Get().DefaultSession();
+  TTesselDatabase* database = session.OpenDatabase("MEMORY");
+  ASSERT_NE(database, nullptr);
+  TTesselQuery insert;
+  insert.SetSQLText("insert into orders (v) values (:v)");
+  insert.Prepare();
+  for (std::int64_t expected = 1; expected <= 3; ++expected) {
+    insert.ParamByName("v").SetAsInteger(static_cast<std::int32_t>(expected * 10));
+    insert.ExecSQL();
+    EXPECT_EQ(last(), expected);
+  }
+  session.CloseDatabase(*database);
+  for (std::int64_t expected = 4; expected <= 5; ++expected) {
+    insert.ParamByName("v").SetAsInteger(static_cast<std::int32_t>(expected * 10));
+    insert.ExecSQL();
+    EXPECT_EQ(last(), expected);
+  }
+  insert.Close();
+  TTesselQuery count;
+  count.SetSQLText("select count(*) as n, sum(v) as s from orders");
+  count.Open();
+  EXPECT_EQ(count.FieldByName("n").AsLargeInt(), 5);
+  EXPECT_EQ(count.FieldByName("s").AsLargeInt(), 150);
+  count.Close();
   change.SetSQLText("drop table orders");
   change.ExecSQL();
 }
