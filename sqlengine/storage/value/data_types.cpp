@@ -36,15 +36,6 @@ std::int64_t WideTextLength(const char16_t* text) {
 
 }  // namespace
 
-bool IsStringDataType(TTesselDataType type) {
-  return type == TTesselDataType::bdtChar || type == TTesselDataType::bdtWideChar ||
-         type == TTesselDataType::bdtVarchar || type == TTesselDataType::bdtWideVarchar;
-}
-
-bool IsWideStringDataType(TTesselDataType type) {
-  return type == TTesselDataType::bdtWideChar || type == TTesselDataType::bdtWideVarchar;
-}
-
 std::int64_t DataTypeSize(TTesselDataType type, std::int64_t length) {
   const auto code = static_cast<std::uint8_t>(type);
   if (type == TTesselDataType::bdtNone || code > kLastTesselDataType) {

@@ -92,9 +92,14 @@ std::int64_t DataTypeSize(TTesselDataType type, std::int64_t length);
 
 // True for bdtChar, bdtWideChar, bdtVarchar and bdtWideVarchar (the types
 // whose values are zero-terminated texts in the record).
-bool IsStringDataType(TTesselDataType type);
+inline bool IsStringDataType(TTesselDataType type) {
+  return type == TTesselDataType::bdtChar || type == TTesselDataType::bdtWideChar ||
+         type == TTesselDataType::bdtVarchar || type == TTesselDataType::bdtWideVarchar;
+}
 // True for bdtWideChar and bdtWideVarchar.
-bool IsWideStringDataType(TTesselDataType type);
+inline bool IsWideStringDataType(TTesselDataType type) {
+  return type == TTesselDataType::bdtWideChar || type == TTesselDataType::bdtWideVarchar;
+}
 
 // Copies one value into a new block of the engine memory manager, which the
 // caller frees. For the text types `source` points to a zero-terminated text

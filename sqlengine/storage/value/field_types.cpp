@@ -236,37 +236,6 @@ bool IsSimpleFieldType(TTesselFieldType field_type) {
   return Code(field_type) >= Code(F::aftChar) && Code(field_type) <= Code(F::aftTimeStamp);
 }
 
-bool IsBlobDataType(TTesselDataType data_type) {
-  return data_type == D::bdtBlob || data_type == D::bdtMemo || data_type == D::bdtWideMemo;
-}
-
-bool IsVarcharDataType(TTesselDataType data_type) {
-  return data_type == D::bdtVarchar || data_type == D::bdtWideVarchar;
-}
-
-bool IsIntegerDataType(TTesselDataType data_type) {
-  return data_type >= D::bdtShortInt && data_type <= D::bdtCardinal;
-}
-
-bool IsNumericDataType(TTesselDataType data_type) {
-  return (data_type >= D::bdtShortInt && data_type <= D::bdtExtended) ||
-         data_type == D::bdtCurrency;
-}
-
-bool IsDateTimeDataType(TTesselDataType data_type) {
-  return data_type == D::bdtDate || data_type == D::bdtTime || data_type == D::bdtTimeStamp;
-}
-
-bool IsTextDataType(TTesselDataType data_type) {
-  return (data_type >= D::bdtChar && data_type <= D::bdtWideVarchar) ||
-         data_type == D::bdtMemo || data_type == D::bdtWideMemo;
-}
-
-bool IsWideTextDataType(TTesselDataType data_type) {
-  return data_type == D::bdtWideChar || data_type == D::bdtWideVarchar ||
-         data_type == D::bdtWideMemo;
-}
-
 double DateValueToDateTime(std::int32_t day) {
   if (day == kTesselEmptyDate) return 0.0;
   return static_cast<double>(day) - kTesselDateDelta;

@@ -118,16 +118,41 @@ bool IsBlobFieldType(TTesselFieldType field_type);      // 31 .. 35
 bool IsSimpleFieldType(TTesselFieldType field_type);    // 1 .. 28
 
 // ---- Predicates on data types ----------------------------------------------
-bool IsBlobDataType(TTesselDataType data_type);        // Blob, Memo, WideMemo
-bool IsVarcharDataType(TTesselDataType data_type);     // Varchar, WideVarchar
+// Inline: every value stored, compared or converted asks one or more of them.
+// Blob, Memo, WideMemo
+inline bool IsBlobDataType(TTesselDataType data_type) {
+  return data_type == TTesselDataType::bdtBlob || data_type == TTesselDataType::bdtMemo ||
+         data_type == TTesselDataType::bdtWideMemo;
+}
+// Varchar, WideVarchar
+inline bool IsVarcharDataType(TTesselDataType data_type) {
+  return data_type == TTesselDataType::bdtVarchar || data_type == TTesselDataType::bdtWideVarchar;
+}
 // IsWideStringDataType (WideChar, WideVarchar) is in data_types.h.
-bool IsIntegerDataType(TTesselDataType data_type);     // ShortInt .. Cardinal
-bool IsNumericDataType(TTesselDataType data_type);     // ShortInt .. Extended, Currency
-bool IsDateTimeDataType(TTesselDataType data_type);    // Date, Time, TimeStamp
+// ShortInt .. Cardinal
+inline bool IsIntegerDataType(TTesselDataType data_type) {
+  return data_type >= TTesselDataType::bdtShortInt && data_type <= TTesselDataType::bdtCardinal;
+}
+// ShortInt .. Extended, Currency
+inline bool IsNumericDataType(TTesselDataType data_type) {
+  return (data_type >= TTesselDataType::bdtShortInt && data_type <= TTesselDataType::bdtExtended) ||
+         data_type == TTesselDataType::bdtCurrency;
+}
+// Date, Time, TimeStamp
+inline bool IsDateTimeDataType(TTesselDataType data_type) {
+  return data_type == TTesselDataType::bdtDate || data_type == TTesselDataType::bdtTime ||
+         data_type == TTesselDataType::bdtTimeStamp;
+}
 // The text types of the value type: the four string types and the two text
 // BLOB types, and among them the wide ones.
-bool IsTextDataType(TTesselDataType data_type);
-bool IsWideTextDataType(TTesselDataType data_type);
+inline bool IsTextDataType(TTesselDataType data_type) {
+  return (data_type >= TTesselDataType::bdtChar && data_type <= TTesselDataType::bdtWideVarchar) ||
+         data_type == TTesselDataType::bdtMemo || data_type == TTesselDataType::bdtWideMemo;
+}
+inline bool IsWideTextDataType(TTesselDataType data_type) {
+  return data_type == TTesselDataType::bdtWideChar || data_type == TTesselDataType::bdtWideVarchar ||
+         data_type == TTesselDataType::bdtWideMemo;
+}
 
 // ---- Stored date and time forms --------------------------------------------
 // The no-time value of a bdtTime (and of the time part of a bdtTimeStamp).
