@@ -364,6 +364,14 @@ TEST_F(TesselQueryTest, TheFuzzedLoneCarriageReturnSurvivesTheTablesScript) {
   table.Close();
 }
 
+// LASTAUTOINC of orders.id, read by a query of its own.
+std::int64_t LastOrderId() {
+  TTesselQuery query;
+  query.SetSQLText("select lastautoinc(orders, id) as last_id from orders");
+  query.Open();
+  return query.FieldByName("last_id").AsLargeInt();
+}
+
 // Each query runs its statements in sessions of its own, and LASTAUTOINC
 // after an INSERT of another query raised 30012 "No SequenceLastValue in
 // session": the values an INSERT draws belong to the session the query
@@ -372,16 +380,10 @@ TEST_F(TesselQueryTest, LastAutoincReadsTheValueAnInsertDrew) {
   TTesselQuery change;
   change.SetSQLText("create table orders (id autoinc, v integer)");
   change.ExecSQL();
-  const auto last = [] {
-    TTesselQuery query;
-    query.SetSQLText("select lastautoinc(orders, id) as last_id from orders");
-    query.Open();
-    return query.FieldByName("last_id").AsLargeInt();
-  };
   for (std::int64_t expected = 1; expected <= 3; ++expected) {
     change.SetSQLText("insert into orders (v) values (" + std::to_string(expected * 10) + ")");
     change.ExecSQL();
-    EXPECT_EQ(last(), expected);
+    EXPECT_EQ(LastOrderId(), expected);
   }
   change.SetSQLText("drop table orders");
   change.ExecSQL();
@@ -394,12 +396,6 @@ TEST_F(TesselQueryTest, APreparedInsertKeepsItsDrawnValuesInTheCallersSessionOnE
   TTesselQuery change;
   change.SetSQLText("create table orders (id autoinc, v integer)");
   change.ExecSQL();
-  const auto last = [] {
-    TTesselQuery query;
-    query.SetSQLText("select lastautoinc(orders, id) as last_id from orders");
-    query.Open();
-    return query.FieldByName("last_id").AsLargeInt();
-  };
   TTesselSession& session = TTesselEngine::Get().DefaultSession();
   TTesselDatabase* database = session.OpenDatabase("MEMORY");
   ASSERT_NE(database, nullptr);
@@ -409,13 +405,13 @@ TEST_F(TesselQueryTest, APreparedInsertKeepsItsDrawnValuesInTheCallersSessionOnE
   for (std::int64_t expected = 1; expected <= 3; ++expected) {
     insert.ParamByName("v").SetAsInteger(static_cast<std::int32_t>(expected * 10));
     insert.ExecSQL();
-    EXPECT_EQ(last(), expected);
+    EXPECT_EQ(LastOrderId(), expected);
   }
   session.CloseDatabase(*database);
   for (std::int64_t expected = 4; expected <= 5; ++expected) {
     insert.ParamByName("v").SetAsInteger(static_cast<std::int32_t>(expected * 10));
     insert.ExecSQL();
-    EXPECT_EQ(last(), expected);
+    EXPECT_EQ(LastOrderId(), expected);
   }
   insert.Close();
   TTesselQuery count;
