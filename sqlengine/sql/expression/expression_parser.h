@@ -52,7 +52,7 @@ struct TTesselParseOptions {
   bool DistinctNulls = true;        // copied into comparisons
   // Where LASTAUTOINC finds its table: the owner's database and session.
   std::string DatabaseName = "MEMORY";
-  std::string SessionName;
+  std::string SessionName{};
   bool InMemory = true;
 };
 

@@ -6,6 +6,7 @@
 #include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/base/typed_arrays.h"
+#include "sqlengine/storage/value/data_types.h"
 
 namespace {
 
@@ -15,10 +16,6 @@ const TTesselFieldDef& CheckedField(std::int32_t field_no, const TTesselFieldDef
     throw ETesselException(code, {field_no, field_defs.GetCount()});
   }
   return field_defs.GetItem(field_no);
-}
-
-bool IsAnsiStringType(TTesselDataType type) {
-  return type == TTesselDataType::bdtChar || type == TTesselDataType::bdtVarchar;
 }
 
 // Bytes of a UTF-16 text before its 16-bit zero, read unit by unit (the text
@@ -44,7 +41,7 @@ bool ReadFieldFromRecord(std::int32_t field_no, const TTesselFieldDefs& field_de
     std::memcpy(destination, &address, sizeof address);
     return true;
   }
-  if (IsAnsiStringType(field.DataType())) {
+  if (IsAnsiStringDataType(field.DataType())) {
     const void* zero = std::memchr(data, 0, static_cast<std::size_t>(field.DataSize()));
     const std::size_t length = zero != nullptr ? static_cast<const std::uint8_t*>(zero) - data
                                                : static_cast<std::size_t>(field.DataSize() - 1);
@@ -66,7 +63,7 @@ void WriteFieldToRecord(std::int32_t field_no, const TTesselFieldDefs& field_def
   SetBit(false, field_no, record);
   std::uint8_t* data = record + field.DataOffset();
   const bool wide = IsWideStringDataType(field.DataType());
-  if (!wide && !IsAnsiStringType(field.DataType())) {
+  if (!wide && !IsAnsiStringDataType(field.DataType())) {
     std::memcpy(data, source, static_cast<std::size_t>(field.DataSize()));
     return;
   }

@@ -22,8 +22,6 @@ using D = TTesselDataType;
 
 constexpr std::uint8_t kBlobReadMode = 1;
 
-bool IsAnsiStringType(D type) { return type == D::bdtChar || type == D::bdtVarchar; }
-
 // The count of bytes in use of a stored VarBytes value, never more than the
 // column holds (a damaged saved row may say more).
 std::int32_t StoredVarBytesLength(const std::uint8_t* data, const TTesselFieldDef& field) {
@@ -118,7 +116,7 @@ void TTesselCursor::GetFieldValue(TTesselVariant& value, std::int32_t field_no, 
                     D::bdtVarBytes);
     return;
   }
-  const bool text = IsAnsiStringType(field.DataType()) || IsWideStringDataType(field.DataType());
+  const bool text = IsAnsiStringDataType(field.DataType()) || IsWideStringDataType(field.DataType());
   const std::int32_t size = text ? StoredTextSize(data, field) : field.DataSize();
   value.SetBuffer(data, size, copy_data, field.DataType());
 }
@@ -183,7 +181,7 @@ void TTesselCursor::SetFieldValue(const TTesselVariant& value, std::int32_t fiel
   }
   std::uint8_t* target = record + field.DataOffset();
   const bool wide = IsWideStringDataType(field.DataType());
-  if (wide || IsAnsiStringType(field.DataType())) {
+  if (wide || IsAnsiStringDataType(field.DataType())) {
     // A text longer than the field is cut, and always ends in its terminator.
     const std::int64_t terminator = wide ? 2 : 1;
     const std::int64_t length = std::min<std::int64_t>(

@@ -100,6 +100,10 @@ inline bool IsStringDataType(TTesselDataType type) {
 inline bool IsWideStringDataType(TTesselDataType type) {
   return type == TTesselDataType::bdtWideChar || type == TTesselDataType::bdtWideVarchar;
 }
+// True for bdtChar and bdtVarchar.
+inline bool IsAnsiStringDataType(TTesselDataType type) {
+  return type == TTesselDataType::bdtChar || type == TTesselDataType::bdtVarchar;
+}
 
 // Copies one value into a new block of the engine memory manager, which the
 // caller frees. For the text types `source` points to a zero-terminated text

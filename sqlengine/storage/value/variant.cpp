@@ -22,7 +22,6 @@ bool IsAnsiTextType(D type) {
   return type == D::bdtChar || type == D::bdtVarchar || type == D::bdtMemo;
 }
 
-bool IsAnsiStringType(D type) { return type == D::bdtChar || type == D::bdtVarchar; }
 
 bool IsVariableSize(D type) {
   return IsTextDataType(type) || type == D::bdtBlob || type == D::bdtBytes ||
@@ -413,7 +412,7 @@ std::u16string TTesselVariant::GetAsWideString() const {
 std::int32_t TTesselVariant::GetTextLength() const {
   if (IsNull()) return -1;
   if (IsBlobDataType(data_type_)) return data_size_;
-  if (IsAnsiStringType(data_type_)) return data_size_ - 1;
+  if (IsAnsiStringDataType(data_type_)) return data_size_ - 1;
   if (IsWideStringDataType(data_type_)) return data_size_ / 2 - 1;
   return -1;
 }
