@@ -1,10 +1,22 @@
 #include "tests/app/support/self_child.h"
 
 #include <spawn.h>
-#include <stdlib.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <vector>
+
+#include "platform/io/temp_files.h"
+
 extern char** environ;
+
+namespace {
+
+bool SetsVariable(const char* setting, const std::string& name) {
+  return std::strncmp(setting, name.c_str(), name.size()) == 0 && setting[name.size()] == '=';
+}
+
+}  // namespace
 
 TSpawnFailure SpawnSelf(const char* variable, const std::string& value, TSelfChild& child) {
   int to_child[2];
@@ -21,12 +33,22 @@ TSpawnFailure SpawnSelf(const char* variable, const std::string& value, TSelfChi
   posix_spawn_file_actions_adddup2(&actions, from_child[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, to_child[1]);
   posix_spawn_file_actions_addclose(&actions, from_child[0]);
-  setenv(variable, value.c_str(), 1);
+  // The child keeps its temporary files inside this process's folder: a
+  // child killed on purpose cannot remove its own, and this process removes
+  // its folder, with whatever a child left there, when it ends.
+  std::string own_setting = std::string(variable) + "=" + value;
+  std::string temp_setting = "TMPDIR=" + PrivateTempFolder();
+  std::vector<char*> settings;
+  for (char** setting = environ; *setting != nullptr; ++setting) {
+    if (!SetsVariable(*setting, variable) && !SetsVariable(*setting, "TMPDIR")) settings.push_back(*setting);
+  }
+  settings.push_back(own_setting.data());
+  settings.push_back(temp_setting.data());
+  settings.push_back(nullptr);
   char program[] = "/proc/self/exe";
   char* argv[] = {program, nullptr};
   pid_t pid = -1;
-  const int error = posix_spawn(&pid, program, &actions, nullptr, argv, environ);
-  unsetenv(variable);
+  const int error = posix_spawn(&pid, program, &actions, nullptr, argv, settings.data());
   posix_spawn_file_actions_destroy(&actions);
   close(to_child[0]);
   close(from_child[1]);

@@ -17,7 +17,8 @@ struct TSelfChild {
 enum class TSpawnFailure { kNone, kPipe, kSpawn };
 
 // Starts /proc/self/exe with `variable` set to `value` (only the child sees
-// it). On a failure nothing is left open and `child` is unchanged.
+// it), its temporary folder inside this process's. On a failure nothing is
+// left open and `child` is unchanged.
 TSpawnFailure SpawnSelf(const char* variable, const std::string& value, TSelfChild& child);
 
 #endif  // MIROL_TESTS_APP_SUPPORT_SELF_CHILD_H
