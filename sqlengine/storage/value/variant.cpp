@@ -22,7 +22,6 @@ bool IsAnsiTextType(D type) {
   return type == D::bdtChar || type == D::bdtVarchar || type == D::bdtMemo;
 }
 
-
 bool IsVariableSize(D type) {
   return IsTextDataType(type) || type == D::bdtBlob || type == D::bdtBytes ||
          type == D::bdtVarBytes || type == D::bdtNone;

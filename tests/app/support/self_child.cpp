@@ -3,7 +3,7 @@
 #include <spawn.h>
 #include <unistd.h>
 
-#include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "platform/io/temp_files.h"
@@ -12,8 +12,8 @@ extern char** environ;
 
 namespace {
 
-bool SetsVariable(const char* setting, const std::string& name) {
-  return std::strncmp(setting, name.c_str(), name.size()) == 0 && setting[name.size()] == '=';
+bool SetsVariable(std::string_view setting, std::string_view name) {
+  return setting.size() > name.size() && setting.starts_with(name) && setting[name.size()] == '=';
 }
 
 }  // namespace
